@@ -1,0 +1,121 @@
+#pragma once
+// Byte streams: the abstract TStream, memory streams, and file streams.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Reads up to count bytes at the position; gives the number read (0 at the end, 0 for count <= 0).
+  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+  // Writes up to count bytes at the position; gives the number taken.
+  virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+  // Moves the position; gives the new position.
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+  virtual std::int64_t Size();
+  virtual void SetSize(std::int64_t newSize);
+
+  std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+
+  // Reads exactly count bytes or raises EReadError ("Stream read error").
+  void ReadBuffer(void* buffer, std::int64_t count);
+  // Writes all count bytes or raises EWriteError ("Stream write error").
+  void WriteBuffer(const void* buffer, std::int64_t count);
+  // Copies count bytes from source's position (count 0: all of source, from its start).
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream held in one block of memory. Its capacity grows in steps (NewCapacity); Clear
+// releases the memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  TMemoryStream(const TMemoryStream&) = delete;
+  TMemoryStream& operator=(const TMemoryStream&) = delete;
+  ~TMemoryStream() override;
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t newSize) override;
+
+  char* Memory() { return memory_; }
+  const char* Memory() const { return memory_; }
+  std::int64_t Capacity() const { return capacity_; }
+  // Empties the stream and releases its memory.
+  void Clear();
+  // The whole content as bytes.
+  std::string Bytes() const { return std::string(memory_ ? memory_ : "", static_cast<size_t>(size_)); }
+
+ protected:
+  // The capacity to reserve for a wanted size. Default: whole multiples of 8,192 bytes.
+  virtual std::int64_t NewCapacity(std::int64_t wanted) const;
+
+ private:
+  void SetCapacity(std::int64_t wanted);
+
+  char* memory_ = nullptr;
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+  std::int64_t capacity_ = 0;
+};
+
+// A memory stream whose capacity grows in whole multiples of twice its growth step
+// (step 65,536 gives multiples of 131,072 bytes).
+class TMemoryStreamX : public TMemoryStream {
+ public:
+  std::int64_t GrowthStep() const { return step_; }
+  void SetGrowthStep(std::int64_t step) { step_ = step > 0 ? step : 1; }
+
+ protected:
+  std::int64_t NewCapacity(std::int64_t wanted) const override;
+
+ private:
+  std::int64_t step_ = 8192;
+};
+
+enum class TFileMode {
+  fmCreate,    // create, or truncate to 0 when it exists; read and write
+  fmOpenRead,  // open an existing file for reading
+};
+
+// A file stream. Writes are buffered; Close flushes and raises when the system refused a
+// write, so a full disk is never reported as success. The destructor closes without raising.
+class TFileStream : public TStream {
+ public:
+  // Raises EFCreateError (fmCreate) or EFOpenError (fmOpenRead) with the file's full path.
+  TFileStream(const std::string& fileName, TFileMode mode);
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  ~TFileStream() override;
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t newSize) override;
+
+  // Writes out what is buffered and closes the file; raises EWriteError when the system
+  // refused a write or the close. Later calls do nothing.
+  void Close();
+  const std::string& FileName() const { return path_; }
+
+ private:
+  void Flush();
+  [[noreturn]] void RaiseWriteError(int errnum) const;
+
+  std::string path_;
+  int fd_ = -1;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+  std::vector<char> writeBuf_;   // bytes for the file from writeStart_ on
+  std::int64_t writeStart_ = 0;
+  std::vector<char> readBuf_;    // the file's bytes from readStart_ on
+  std::int64_t readStart_ = 0;
+};

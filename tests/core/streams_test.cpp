@@ -1,0 +1,117 @@
+#include "platform/core/streams.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/exceptions.h"
+
+namespace {
+// A stream that takes at most `limit` bytes per write, like a full device.
+class ShortStream : public TMemoryStream {
+ public:
+  explicit ShortStream(std::int64_t limit) : limit_(limit) {}
+  std::int64_t Write(const void* b, std::int64_t n) override { return TMemoryStream::Write(b, std::min(n, limit_)); }
+
+ private:
+  std::int64_t limit_;
+};
+
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string("spr-core-") + name)).string();
+}
+}  // namespace
+
+TEST(MemoryStream, WritesReadsAndSeeks) {
+  TMemoryStream s;
+  EXPECT_EQ(s.Write("hello", 5), 5);
+  EXPECT_EQ(s.Size(), 5);
+  s.SetPosition(1);
+  char buf[8] = {};
+  EXPECT_EQ(s.Read(buf, 8), 4);
+  EXPECT_STREQ(buf, "ello");
+  EXPECT_EQ(s.Read(buf, 8), 0);
+  EXPECT_EQ(s.Read(buf, -1), 0);
+  s.Seek(-2, TSeekOrigin::soEnd);
+  s.Write("XYZ", 3);
+  EXPECT_EQ(s.Bytes(), "helXYZ");
+  s.Clear();
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Capacity(), 0);
+  EXPECT_EQ(s.Memory(), nullptr);
+}
+
+TEST(MemoryStream, StreamXCapacityGrowsInMultiplesOfTwiceTheStep) {
+  TMemoryStreamX s;
+  s.SetGrowthStep(65536);
+  s.Write("x", 1);
+  EXPECT_EQ(s.Capacity(), 131072);
+  std::string block(131072, 'a');
+  s.Write(block.data(), static_cast<std::int64_t>(block.size()));  // size 131,073
+  EXPECT_EQ(s.Capacity(), 262144);
+  s.SetSize(262144);
+  EXPECT_EQ(s.Capacity(), 262144);
+  s.Clear();
+  EXPECT_EQ(s.Capacity(), 0);
+}
+
+TEST(MemoryStream, WriteBufferRaisesWhenTheStreamTakesFewerBytes) {
+  ShortStream s(3);
+  EXPECT_EQ(s.Write("abcdef", 6), 3);  // the plain write reports the count taken
+  try {
+    s.WriteBuffer("abcdef", 6);
+    FAIL() << "no error";
+  } catch (const EWriteError& e) {
+    EXPECT_STREQ(e.what(), "Stream write error");
+  }
+  s.WriteBuffer("", 0);  // nothing to write is no error
+}
+
+TEST(MemoryStream, ReadBufferRaisesAtTheEnd) {
+  TMemoryStream s;
+  s.Write("ab", 2);
+  s.SetPosition(0);
+  char buf[4];
+  EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);
+}
+
+TEST(FileStream, CreateTruncatesAndCloseWritesEverything) {
+  std::string path = TempPath("create.txt");
+  { std::ofstream(path) << "old content that is longer"; }
+  {
+    TFileStream f(path, TFileMode::fmCreate);
+    EXPECT_EQ(f.Size(), 0);
+    std::string big(300000, 'z');
+    f.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+    f.WriteBuffer("end", 3);
+    f.Close();
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 300003u);
+  TFileStream r(path, TFileMode::fmOpenRead);
+  r.Seek(-3, TSeekOrigin::soEnd);
+  char tail[4] = {};
+  r.ReadBuffer(tail, 3);
+  EXPECT_STREQ(tail, "end");
+  std::remove(path.c_str());
+}
+
+TEST(FileStream, ErrorsNameTheFullPath) {
+  std::string missingDir = TempPath("no-such-dir") + "/a.txt";
+  try {
+    TFileStream f(missingDir, TFileMode::fmCreate);
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + missingDir + "\". No such file or directory");
+  }
+  EXPECT_THROW(TFileStream(missingDir, TFileMode::fmOpenRead), EFOpenError);
+}
+
+TEST(FileStream, AFullDeviceIsReportedByClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TFileStream f("/dev/full", TFileMode::fmCreate);
+  f.WriteBuffer("abc", 3);  // buffered
+  EXPECT_THROW(f.Close(), EWriteError);
+}

@@ -2,6 +2,7 @@
 // Currency: a 64-bit signed count of ten-thousandths, so exactly four decimal places
 // (10,000 stands for one); the range is -922,337,203,685,477.5808 to 922,337,203,685,477.5807.
 
+#include <compare>
 #include <cstdint>
 
 struct Currency {

@@ -6,6 +6,8 @@
 
 namespace {
 std::string Utf8(const AnsiString& s) { return AnsiToUtf8(s); }
+// Field generations are unique across all data sets of the process.
+int gFieldsGeneration = 0;
 }  // namespace
 
 TDataSet::TDataSet() = default;
@@ -70,6 +72,7 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::RebuildFieldList() {
+  fieldsGeneration_ = ++gFieldsGeneration;
   fields_.clear();
   for (auto& f : dataFields_) fields_.push_back(f.get());
   for (auto& f : extraFields_) fields_.push_back(f.get());

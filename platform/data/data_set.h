@@ -95,6 +95,9 @@ class TDataSet {
   // The data fields are made from the storage's field definitions when the data set opens.
   // Lookup fields added with AddLookupField stay across Close and Open.
   int FieldCount() const { return static_cast<int>(fields_.size()); }
+  // Changes whenever the field objects are made anew or added to: a pointer to a field
+  // kept from an earlier generation may be stale.
+  int FieldsGeneration() const { return fieldsGeneration_; }
   TField& Field(int index) const;
   TField* FindField(std::string_view name) const;  // letter case ignored; nullptr when absent
   TField& FieldByName(std::string_view name) const;  // raises "Field '%s' not found"
@@ -206,6 +209,7 @@ class TDataSet {
   std::vector<std::unique_ptr<TField>> dataFields_;   // made from the field definitions on Open
   std::vector<std::unique_ptr<TField>> extraFields_;  // lookup fields, kept across Close
   std::vector<TField*> fields_;                       // data fields first, then the extra ones
+  int fieldsGeneration_ = 0;
   int pos_ = -1;       // current record's position; -1 when there is none
   bool bof_ = true;
   bool eof_ = true;

@@ -44,13 +44,19 @@ int TColumnX::Index() const { return grid_.Columns().IndexOf(this); }
 
 void TColumnX::SetFieldName(const AnsiString& name) {
   fieldName_ = name;
+  fieldDataSet_ = nullptr;
   grid_.ColumnsChanged();
 }
 
 TField* TColumnX::Field() const {
   TDataSet* ds = grid_.DataSet();
   if (!ds || fieldName_.empty()) return nullptr;
-  return ds->FindField(fieldName_);
+  if (ds != fieldDataSet_ || ds->FieldsGeneration() != fieldGeneration_) {
+    field_ = ds->FindField(fieldName_);
+    fieldDataSet_ = ds;
+    fieldGeneration_ = ds->FieldsGeneration();
+  }
+  return field_;
 }
 
 void TColumnX::SetVisible(bool v) {

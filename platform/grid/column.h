@@ -162,6 +162,10 @@ class TColumnX {
   TColumnTitleX title_;
   TColumnFooterX footer_;
   TColumnFootersX footers_;
+  // The bound field, remembered for the data set and field generation it was found in.
+  mutable TField* field_ = nullptr;
+  mutable const void* fieldDataSet_ = nullptr;
+  mutable int fieldGeneration_ = -1;
 };
 
 // An ordered list of columns that does not own them.

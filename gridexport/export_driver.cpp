@@ -1,0 +1,152 @@
+#include <optional>
+
+#include "gridexport/export_framework.h"
+
+void WriteRawString(TStream& stream, const AnsiString& s) {
+  if (!s.empty()) stream.Write(s.data(), static_cast<std::int64_t>(s.size()));
+}
+
+void ExportGridToStream(const TDBGridXExportClass& exporterClass, TCustomDBGridX& grid, TStream& stream,
+                        bool wholeDataSet) {
+  std::unique_ptr<TDBGridXExport> exporter = exporterClass.Create();
+  exporter->Grid = &grid;
+  exporter->ExportRowsToStream(stream, wholeDataSet);
+}
+
+void ExportGridToFile(const TDBGridXExportClass& exporterClass, TCustomDBGridX& grid, const std::string& fileName,
+                      bool wholeDataSet) {
+  std::unique_ptr<TDBGridXExport> exporter = exporterClass.Create();
+  exporter->Grid = &grid;
+  exporter->ExportRowsToFile(fileName, wholeDataSet);
+}
+
+void TDBGridXExport::ExportRowsToFile(const std::string& fileName, bool wholeDataSet) {
+  TFileStream file(fileName, TFileMode::fmCreate);
+  ExportRowsToStream(file, wholeDataSet);
+  file.Close();
+}
+
+namespace {
+
+// The records of one run, in order, for the selection kind.
+void WalkRecords(TDBGridXExport& exporter, TDataSet& ds, const TDBGridXSelection& selection, TDBGridXSelectionType kind,
+                 const TColumnsXList& columns) {
+  auto write = [&] {
+    exporter.EmitDataRow(columns);
+    exporter.AccumulateFooterValues();
+  };
+  switch (kind) {
+    case gstRecordBookmarks: {
+      const TBMListX& rows = selection.Rows();
+      const int count = rows.Count();  // taken once, before the first record
+      for (int i = 0; i < count; ++i) {
+        ds.GotoBookmark(rows[i]);
+        write();
+      }
+      break;
+    }
+    case gstRectangle: {
+      const TBookmark bottom = selection.Rect().BottomRow();
+      ds.GotoBookmark(selection.Rect().TopRow());
+      while (true) {
+        write();
+        if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
+        ds.Next();
+        if (ds.Eof()) break;
+      }
+      break;
+    }
+    default:  // gstColumns, gstAll
+      for (ds.First(); !ds.Eof(); ds.Next()) write();
+  }
+}
+
+}  // namespace
+
+void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
+  Stream = &stream;
+  const TDBGridXSelection& selection = Grid->Selection();
+  const TDBGridXSelectionType kind = wholeDataSet ? gstAll : selection.SelectionType();
+  if (kind == gstNon) return;
+
+  TDataSet& ds = *Grid->DataSet();
+  ds.DisableControls();
+  try {
+    Grid->SaveGridPosition();
+  } catch (...) {
+    ds.EnableControls();
+    throw;
+  }
+
+  // The exported column list: the grid's or the selection's, or one made for a rectangle,
+  // released before the position is restored.
+  std::optional<TColumnsXList> madeList;
+  auto closing = [&] {
+    ExportColumns = nullptr;
+    madeList.reset();
+    try {
+      Grid->RestoreGridPosition();
+    } catch (...) {
+      ds.EnableControls();
+      throw;
+    }
+    ds.EnableControls();
+  };
+
+  try {
+    const TColumnsXList* columns;
+    switch (kind) {
+      case gstRectangle: {
+        madeList.emplace();
+        const TDBGridXSelectionRect& rect = selection.Rect();
+        for (int i = rect.LeftCol(); i <= rect.RightCol(); ++i) {
+          TColumnX& c = Grid->Columns()[i];
+          if (c.Visible()) madeList->Add(&c);
+        }
+        columns = &*madeList;
+        break;
+      }
+      case gstColumns: columns = &selection.Columns(); break;
+      default: columns = &Grid->VisibleColumnList();
+    }
+    ExportColumns = columns;
+    FooterTotals.assign(static_cast<size_t>(Grid->FooterRowCount) * static_cast<size_t>(columns->Count()), Currency{});
+
+    BeginDocument();
+    if (Grid->Options.Contains(dgTitles)) EmitTitleRow(*columns);
+    WalkRecords(*this, ds, selection, kind, *columns);
+    for (int r = 0; r < Grid->FooterRowCount; ++r) EmitFooterRow(*columns, r);
+  } catch (...) {
+    try {
+      closing();
+    } catch (...) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  closing();
+  EndDocument();
+}
+
+void TDBGridXExport::EmitDataRow(const TColumnsXList& columns) {
+  TFont font;  // the row's working font, reused for every cell
+  for (TColumnX* c : columns) {
+    font = c->Font();
+    CellParams.Row = -1;
+    CellParams.DataCol = -1;
+    CellParams.State = {};
+    CellParams.Font = &font;
+    CellParams.Background = c->Color();
+    CellParams.Alignment = c->Alignment();
+    CellParams.ImageIndex = c->ImageIndex();
+    CellParams.Text = c->DisplayText();
+    CellParams.CheckBoxValue = c->CheckboxState();
+    TColor background = c->Color();
+    if (Grid->OnGetCellParams) Grid->OnGetCellParams(*Grid, *c, font, background, {});
+    if (c->OnGetCellParams) c->OnGetCellParams(*c, false, CellParams);
+    // The cell's background is the grid handler's; a column handler's does not reach it.
+    CellParams.Background = background;
+    EmitDataCell(*c, CellParams);
+  }
+  CellParams.Font = nullptr;
+}

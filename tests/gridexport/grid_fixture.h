@@ -1,0 +1,48 @@
+#pragma once
+// A grid over an editable in-memory data set, for exporter and importer tests:
+//   TestGrid g({{"id", ftInteger}, {"name", ftString}});
+//   g.AddRow({Variant::FromInteger(1), Variant::FromString("a")});
+//   g.AddColumn("id").Title().SetCaption("A");
+// Texts given to the fixture are ANSI bytes (convert UTF-8 literals with Utf8ToAnsi).
+// Settings: US-English number formats for the test's lifetime.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/core/number_format.h"
+#include "platform/data/mem_data_set.h"
+#include "platform/grid/dbgridx.h"
+
+struct TestFieldDef {
+  const char* name;
+  TFieldType type;
+  int size = 0;
+};
+
+class TestGrid {
+ public:
+  explicit TestGrid(std::initializer_list<TestFieldDef> fields);
+  ~TestGrid();
+  TestGrid(const TestGrid&) = delete;
+  TestGrid& operator=(const TestGrid&) = delete;
+
+  // Appends a record with these values in field order (unassigned values stay null) and
+  // leaves the data set on its first record.
+  void AddRow(std::initializer_list<Variant> values);
+  TColumnX& AddColumn(const char* fieldName, int width = 64);
+  // The bookmark of the record at a 1-based position.
+  TBookmark At(int recNo);
+
+  TMemDataSet ds;
+  TDataSource source{&ds};
+  TDBGridX grid;
+
+ private:
+  TFormatSettings savedSettings_;
+};
+
+// Runs an exporter of the class over the grid into a string.
+std::string ExportToString(const struct TDBGridXExportClass& cls, TCustomDBGridX& grid, bool wholeDataSet = false);
+// Hex dump "41 09 42" of bytes, for readable failures.
+std::string Hex(const std::string& bytes);

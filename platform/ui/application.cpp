@@ -1,0 +1,60 @@
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <vector>
+
+#include "platform/core/dialogs.h"
+#include "platform/ui/qt_dialogs.h"
+
+namespace {
+// Qt keeps a pointer to argc: it must outlive the application.
+int gArgc = 0;
+}  // namespace
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() { Finalize(); }
+
+void TApplication::Finalize() {
+  if (dialogs_) {
+    TDialogProvider* current = SetDialogProvider(nullptr);
+    if (current != dialogs_.get()) SetDialogProvider(current);  // someone else's: leave it
+    dialogs_.reset();
+  }
+  qt_.reset();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+  if (!QApplication::instance()) {
+    gArgc = argc;
+    qt_ = std::make_unique<QApplication>(gArgc, argv);
+    // Qt's own dialogs (the save dialog) speak Russian like the rest of the program.
+    auto* translator = new QTranslator(qt_.get());
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QApplication::installTranslator(translator);
+    }
+  }
+  dialogs_ = std::make_unique<TQtDialogProvider>([this] { return TitleText(); });
+  SetDialogProvider(dialogs_.get());
+}
+
+void TApplication::SetTitle(const std::string& title) { title_ = title; }
+
+int TApplication::Run() { return QApplication::exec(); }
+
+void TApplication::HandleException(const std::exception& e) {
+  try {
+    ShowException(e);
+  } catch (const std::exception&) {
+    // No dialog provider: nothing more can be shown.
+  }
+}

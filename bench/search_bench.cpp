@@ -1,0 +1,121 @@
+// search-bench [--repeat N] [--stats] FILE.mdb STATEMENT...
+//
+// Times connecting to FILE.mdb with loading its table `kray`, then each STATEMENT: a list of
+// conditions separated by ";", each `field~pattern` (like) or `field=value` (equal), joined
+// with "and" into one `select * from kray where ...` query whose values go in as parameters.
+// Prints (tab-separated):
+//   load  <rows in table>  <ms to connect and load>
+//   <statement>  <rows found>  <median ms of N runs>
+// A run opens the query (the result is built and its row count read) and closes it.
+// --stats adds a line on stderr: stats  <ANSI text bytes of the table>  <peak RSS bytes>.
+// Arguments are UTF-8; the values reach the query as ANSI (CP1251) text.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/ansi_string.h"
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_database.h"
+
+namespace {
+
+struct Query {
+  std::string label;  // the statement as given
+  AnsiString sql;
+  std::vector<AnsiString> parameters;
+};
+
+Query MakeQuery(const std::string& statement) {
+  Query q;
+  q.label = statement;
+  q.sql = "select * from kray";
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= statement.size()) {
+    std::size_t end = statement.find(';', start);
+    if (end == std::string::npos) end = statement.size();
+    std::string cond = statement.substr(start, end - start);
+    start = end + 1;
+    if (cond.empty()) continue;
+    std::size_t op = cond.find_first_of("~=");
+    if (op == std::string::npos || op == 0) {
+      std::fprintf(stderr, "search-bench: bad condition \"%s\" (field~pattern or field=value)\n", cond.c_str());
+      std::exit(2);
+    }
+    q.sql += first ? " where " : " and ";
+    first = false;
+    q.sql += Utf8ToAnsi(cond.substr(0, op));
+    q.sql += cond[op] == '~' ? " like ?" : " = ?";
+    q.parameters.push_back(Utf8ToAnsi(cond.substr(op + 1)));
+  }
+  return q;
+}
+
+double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One run: open the query, read its row count, close it.
+std::size_t RunOnce(JetDatabase& db, const Query& q) {
+  JetResult result = db.Execute(q.sql, q.parameters);
+  return result.rows.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 5;
+  bool stats = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--stats") == 0) {
+      stats = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: search-bench [--repeat N] [--stats] FILE.mdb STATEMENT...\n");
+    return 2;
+  }
+  try {
+    auto t0 = std::chrono::steady_clock::now();
+    JetDatabase db(args[0]);
+    auto table = db.Table("kray");
+    auto t1 = std::chrono::steady_clock::now();
+    std::printf("load\t%d\t%.1f\n", table->RowCount(), Ms(t1 - t0));
+    std::fflush(stdout);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      Query q = MakeQuery(args[i]);
+      std::vector<double> times;
+      std::size_t rows = 0;
+      for (int k = 0; k < repeat; ++k) {
+        auto a = std::chrono::steady_clock::now();
+        rows = RunOnce(db, q);
+        auto b = std::chrono::steady_clock::now();
+        times.push_back(Ms(b - a));
+      }
+      std::sort(times.begin(), times.end());
+      std::printf("%s\t%zu\t%.2f\n", q.label.c_str(), rows, times[times.size() / 2]);
+      std::fflush(stdout);
+    }
+    if (stats) {
+      rusage ru{};
+      getrusage(RUSAGE_SELF, &ru);
+      std::fprintf(stderr, "stats\t%zu\t%ld\n", table->TextBytes(), ru.ru_maxrss * 1024L);
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "search-bench: %s\n", e.Message().c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A growable byte buffer for the text of a whole column, backed by anonymous memory pages of
+// its own. Growing moves the pages (mremap) instead of copying them, so loading a table never
+// holds two copies of a column, and pages that were reserved but never written cost no memory.
+
+#include <cstddef>
+
+class JetArena {
+ public:
+  JetArena() = default;
+  JetArena(const JetArena&) = delete;
+  JetArena& operator=(const JetArena&) = delete;
+  JetArena(JetArena&& other) noexcept;
+  JetArena& operator=(JetArena&& other) noexcept;
+  ~JetArena();
+
+  const char* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+
+  // Room for `extra` more bytes after Size(); returns where they go. Raises std::bad_alloc.
+  char* Reserve(std::size_t extra) {
+    if (capacity_ - size_ < extra) Grow(extra);
+    return data_ + size_;
+  }
+  // Counts `n` bytes written at Reserve()'s pointer as part of the buffer.
+  void Commit(std::size_t n) { size_ += n; }
+  void Append(const char* p, std::size_t n);
+  // Gives back the pages beyond Size().
+  void ShrinkToFit();
+
+ private:
+  void Grow(std::size_t extra);
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};

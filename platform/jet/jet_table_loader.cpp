@@ -1,0 +1,554 @@
+#include "platform/jet/jet_table_loader.h"
+
+#include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
+#include <mdbtools.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_text.h"
+#include "platform/jet/libmdb_quiet.h"
+
+namespace {
+
+constexpr std::size_t kRowCountOffset = 12;     // Jet 4 data page: number of row offsets
+constexpr std::size_t kRowTableOffset = 14;     // first row offset
+constexpr std::uint16_t kDeletedRow = 0x8000;
+constexpr std::uint16_t kMovedRow = 0x4000;
+constexpr std::uint16_t kOffsetMask = 0x1FFF;
+constexpr std::size_t kLongValueHeader = 12;     // memo / OLE header within the row
+constexpr std::uint32_t kRunPages = 64;          // pages read with one call
+constexpr std::uint64_t kMaxRowsPerPage = 1024;  // a Jet 4 row takes at least 5 bytes of a page
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t U64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(U32(p)) | static_cast<std::uint64_t>(U32(p + 4)) << 32;
+}
+
+// The size of a value of a fixed-size Jet type, -1 for types of variable size.
+int FixedDataSize(int type) {
+  switch (type) {
+    case MDB_BOOL: return 0;
+    case MDB_BYTE: return 1;
+    case MDB_INT: return 2;
+    case MDB_LONGINT: return 4;
+    case MDB_MONEY: return 8;
+    case MDB_FLOAT: return 4;
+    case MDB_DOUBLE: return 8;
+    case MDB_DATETIME: return 8;
+    case MDB_REPID: return 16;
+    case MDB_NUMERIC: return 17;
+    default: return -1;
+  }
+}
+
+// Powers of ten as unsigned 128-bit values.
+unsigned __int128 Pow10(int n) {
+  unsigned __int128 r = 1;
+  while (n-- > 0) r *= 10;
+  return r;
+}
+
+std::string U128Text(unsigned __int128 v) {
+  if (v == 0) return "0";
+  char buf[48];
+  int i = sizeof buf;
+  while (v) {
+    buf[--i] = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  }
+  return std::string(buf + i, sizeof buf - static_cast<std::size_t>(i));
+}
+
+// How one column is found in a row and kept.
+struct ColumnPlan {
+  int type = 0;
+  bool fixed = false;
+  unsigned nullBit = 0;       // the column's number in the row (the null mask's bit)
+  unsigned varIndex = 0;      // variable columns: entry of the row's offset table
+  unsigned fixedOffset = 0;   // fixed columns: offset after the column count
+  int dataSize = -1;          // fixed-size types: the size their value must have
+  bool currencyNumeric = false;
+  int precision = 0;
+  int scale = 0;
+};
+
+class Loader {
+ public:
+  Loader(const JetFile& file, const JetFile::TableEntry& entry)
+      : file_(file), entry_(entry), tableName_(AnsiToUtf8(entry.name)) {}
+
+  std::shared_ptr<JetTable> Run();
+
+ private:
+  [[noreturn]] void Damaged(const std::string& what) const {
+    file_.Damaged("table '" + tableName_ + "': " + what);
+  }
+  void ReadDefinition(MdbTableDef* t);
+  std::vector<std::uint32_t> DataPages(MdbTableDef* t) const;
+  void ReadPage(const std::uint8_t* page);
+  void ReadRow(const std::uint8_t* row, std::size_t len);
+  void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
+  void StoreNull(std::size_t c);
+  // The bytes of a memo or OLE value whose header (and inline data) is [p, p + n).
+  std::pair<const std::uint8_t*, std::size_t> LongValue(const std::uint8_t* p, std::size_t n);
+  // The bounds [begin, end) of row `row` of a page; false when the page has no such row.
+  bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const;
+  const std::uint8_t* OtherPage(std::uint32_t pg, std::vector<std::uint8_t>& buffer, std::uint32_t& cached);
+
+  const JetFile& file_;
+  const JetFile::TableEntry& entry_;
+  std::string tableName_;
+  std::size_t pageSize_ = 4096;
+  bool hasVariableColumns_ = false;
+  std::vector<ColumnPlan> plans_;
+  std::vector<JetColumn> columns_;
+  std::uint64_t expectedRows_ = 0;
+  std::uint64_t rows_ = 0;
+  std::vector<std::uint8_t> movedPage_;
+  std::uint32_t movedPageNo_ = 0;
+  std::vector<std::uint8_t> longPage_;
+  std::uint32_t longPageNo_ = 0;
+  std::string longValue_;
+};
+
+struct TableDefFree {
+  void operator()(MdbTableDef* t) const {
+    LibmdbQuiet quiet;
+    mdb_free_tabledef(t);
+  }
+};
+
+std::shared_ptr<JetTable> Loader::Run() {
+  pageSize_ = file_.PageSize();
+  std::unique_ptr<MdbTableDef, TableDefFree> table;
+  std::vector<std::uint32_t> pages;
+  {
+    LibmdbQuiet quiet;
+    table.reset(mdb_read_table(static_cast<MdbCatalogEntry*>(entry_.catalogEntry)));
+    if (!table) Damaged("its definition cannot be read");
+    GPtrArray* cols = mdb_read_columns(table.get());
+    if (!cols || cols->len != table->num_cols) Damaged("its column definitions cannot be read");
+    ReadDefinition(table.get());
+    pages = DataPages(table.get());
+  }
+  expectedRows_ = table->num_rows;
+  if (expectedRows_ > static_cast<std::uint64_t>(file_.PageCount()) * kMaxRowsPerPage || expectedRows_ >= INT_MAX) {
+    Damaged("its row count is larger than the file can hold");
+  }
+  for (JetColumn& col : columns_) {
+    col.nulls.assign((expectedRows_ + 64) / 64, 0);
+    switch (col.storage) {
+      case JetStorage::Text:
+      case JetStorage::Bytes:
+      case JetStorage::Decimal:
+        col.offsets.Reserve(expectedRows_ + 1);
+        col.offsets.Push(0);
+        break;
+      case JetStorage::Int32: col.ints.reserve(expectedRows_); break;
+      case JetStorage::Int64: col.scaled.reserve(expectedRows_); break;
+      case JetStorage::Double: col.doubles.reserve(expectedRows_); break;
+      case JetStorage::Boolean: col.bools.reserve(expectedRows_); break;
+    }
+  }
+
+  std::vector<std::uint8_t> buffer(kRunPages * pageSize_);
+  for (std::size_t i = 0; i < pages.size();) {
+    std::uint32_t run = 1;
+    while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + run) ++run;
+    file_.ReadPages(pages[i], run, buffer.data());
+    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_);
+    i += run;
+  }
+  if (rows_ != expectedRows_) {
+    Damaged(Format("only %llu of its %llu rows can be read", static_cast<unsigned long long>(rows_),
+                   static_cast<unsigned long long>(expectedRows_)));
+  }
+  for (JetColumn& col : columns_) col.arena.ShrinkToFit();
+  return std::make_shared<JetTable>(entry_.name, std::move(columns_), static_cast<int>(rows_));
+}
+
+void Loader::ReadDefinition(MdbTableDef* t) {
+  hasVariableColumns_ = t->num_var_cols > 0;
+  for (guint i = 0; i < t->num_cols; ++i) {
+    auto* mc = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+    ColumnPlan plan;
+    JetColumn col;
+    mc->name[MDB_MAX_OBJ_NAME] = '\0';
+    col.def.Name = file_.NameToAnsi(mc->name);
+    plan.type = mc->col_type;
+    plan.fixed = mc->is_fixed != 0;
+    if (mc->col_num < 0 || mc->col_num > 0xFFFF || mc->fixed_offset < 0 || mc->fixed_offset > 0xFFFF ||
+        mc->var_col_num > 0xFFFF) {
+      Damaged("a column definition is out of range");
+    }
+    plan.nullBit = static_cast<unsigned>(mc->col_num);
+    plan.varIndex = mc->var_col_num;
+    plan.fixedOffset = static_cast<unsigned>(mc->fixed_offset);
+    plan.dataSize = FixedDataSize(plan.type);
+    if (plan.fixed && plan.dataSize < 0) Damaged("a fixed-size column has a type of variable size");
+    col.jetType = plan.type;
+    TFieldDef& def = col.def;
+    switch (plan.type) {
+      case MDB_TEXT:
+        def.DataType = ftWideString;
+        def.Size = mc->col_size / 2;
+        col.storage = JetStorage::Text;
+        break;
+      case MDB_MEMO:
+        def.DataType = ftMemo;
+        col.storage = JetStorage::Text;
+        break;
+      case MDB_REPID:
+        def.DataType = ftGuid;
+        def.Size = 38;
+        col.storage = JetStorage::Text;
+        break;
+      case MDB_BOOL:
+        def.DataType = ftBoolean;
+        col.storage = JetStorage::Boolean;
+        break;
+      case MDB_BYTE:
+        def.DataType = ftWord;
+        col.storage = JetStorage::Int32;
+        break;
+      case MDB_INT:
+        def.DataType = ftSmallint;
+        col.storage = JetStorage::Int32;
+        break;
+      case MDB_LONGINT:
+        def.DataType = mc->is_long_auto ? ftAutoInc : ftInteger;
+        col.storage = JetStorage::Int32;
+        break;
+      case MDB_MONEY:
+        def.DataType = ftBCD;
+        def.Size = 4;
+        def.Precision = 19;
+        col.scale = 4;
+        col.storage = JetStorage::Int64;
+        break;
+      case MDB_FLOAT:
+      case MDB_DOUBLE:
+        def.DataType = ftFloat;
+        col.storage = JetStorage::Double;
+        break;
+      case MDB_DATETIME:
+        def.DataType = ftDateTime;
+        col.storage = JetStorage::Double;
+        break;
+      case MDB_NUMERIC: {
+        // libmdb's two fields hold precision and scale in an order that differs between its
+        // versions; the scale is never larger than the precision.
+        int a = mc->col_prec, b = mc->col_scale;
+        plan.precision = a > b ? a : b;
+        plan.scale = a > b ? b : a;
+        if (plan.precision < 1 || plan.precision > 28) Damaged("a NUMERIC column has an invalid precision");
+        col.scale = plan.scale;
+        def.Size = plan.scale;
+        def.Precision = plan.precision;
+        plan.currencyNumeric = plan.scale <= 4 && plan.precision - plan.scale <= 14;
+        if (plan.currencyNumeric) {
+          def.DataType = ftBCD;
+          col.storage = JetStorage::Int64;
+        } else {
+          def.DataType = ftFMTBcd;
+          col.storage = JetStorage::Decimal;
+        }
+        break;
+      }
+      case MDB_BINARY:
+        def.DataType = ftVarBytes;
+        def.Size = mc->col_size;
+        col.storage = JetStorage::Bytes;
+        break;
+      case MDB_OLE:
+        def.DataType = ftBlob;
+        col.storage = JetStorage::Bytes;
+        break;
+      default:
+        def.DataType = ftVarBytes;
+        def.Size = mc->col_size;
+        col.storage = JetStorage::Bytes;
+        plan.dataSize = -1;
+        break;
+    }
+    plans_.push_back(plan);
+    columns_.push_back(std::move(col));
+  }
+}
+
+std::vector<std::uint32_t> Loader::DataPages(MdbTableDef* t) const {
+  std::vector<std::uint32_t> pages;
+  const std::uint32_t pageCount = file_.PageCount();
+  if (!t->usage_map || t->map_sz < 1) Damaged("its page usage map cannot be read");
+  int pg = 0;
+  for (;;) {
+    int next = mdb_map_find_next(t->entry->mdb, t->usage_map, static_cast<unsigned>(t->map_sz),
+                                 static_cast<guint32>(pg));
+    if (next < 0) {
+      // A usage map of a kind libmdb does not know: every page of the file that says it
+      // belongs to this table.
+      pages.clear();
+      for (std::uint32_t p = 1; p < pageCount; ++p) pages.push_back(p);
+      return pages;
+    }
+    if (next == 0) break;
+    if (next <= pg) Damaged("its page usage map is inconsistent");
+    if (static_cast<std::uint32_t>(next) >= pageCount) {
+      Damaged(Format("its page %d lies beyond the end of the file (the file is truncated)", next));
+    }
+    pages.push_back(static_cast<std::uint32_t>(next));
+    pg = next;
+  }
+  return pages;
+}
+
+bool Loader::RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
+  unsigned count = U16(page + kRowCountOffset);
+  if (row >= count || kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) return false;
+  begin = U16(page + kRowTableOffset + 2 * row) & kOffsetMask;
+  end = row == 0 ? pageSize_ : (U16(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
+  return begin >= kRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize_;
+}
+
+const std::uint8_t* Loader::OtherPage(std::uint32_t pg, std::vector<std::uint8_t>& buffer, std::uint32_t& cached) {
+  if (buffer.empty()) buffer.resize(pageSize_);
+  if (cached != pg || pg == 0) {
+    if (pg == 0) Damaged("a row points to page 0");
+    file_.ReadPages(pg, 1, buffer.data());
+    cached = pg;
+  }
+  if (buffer[0] != MDB_PAGE_DATA) Damaged(Format("page %u is not a data page", static_cast<unsigned>(pg)));
+  return buffer.data();
+}
+
+void Loader::ReadPage(const std::uint8_t* page) {
+  // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
+  if (page[0] != MDB_PAGE_DATA || U32(page + 4) != entry_.definitionPage) return;
+  unsigned count = U16(page + kRowCountOffset);
+  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) Damaged("a data page has too many rows");
+  for (unsigned r = 0; r < count; ++r) {
+    std::uint16_t raw = U16(page + kRowTableOffset + 2 * r);
+    if (raw & kDeletedRow) continue;
+    std::size_t begin, end;
+    if (!RowBounds(page, r, begin, end)) Damaged("a row lies outside its page");
+    if (++rows_ > expectedRows_) Damaged("it holds more rows than its definition says");
+    if (raw & kMovedRow) {
+      if (end - begin < 4) Damaged("a moved row's pointer is cut short");
+      std::uint32_t ptr = U32(page + begin);
+      const std::uint8_t* other = OtherPage(ptr >> 8, movedPage_, movedPageNo_);
+      if (U32(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
+      std::size_t b2, e2;
+      if (!RowBounds(other, ptr & 0xFF, b2, e2)) Damaged("a moved row points outside its page");
+      ReadRow(other + b2, e2 - b2);
+    } else {
+      ReadRow(page + begin, end - begin);
+    }
+  }
+}
+
+void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
+  if (len < 3) Damaged("a row is cut short");
+  const unsigned rowCols = U16(row);
+  const std::size_t maskSize = (rowCols + 7) / 8;
+  if (2 + maskSize > len) Damaged("a row's null mask does not fit in it");
+  const std::uint8_t* mask = row + len - maskSize;
+  std::size_t varCount = 0;
+  std::size_t fixedEnd = len - maskSize;
+  const std::uint8_t* varTable = nullptr;  // entry i at varTable - 2 * i
+  std::size_t eod = 0;
+  if (hasVariableColumns_) {
+    if (len < 2 + maskSize + 2) Damaged("a row is cut short");
+    varCount = U16(row + len - maskSize - 2);
+    // The offsets of the variable columns and the end of their data, last to first.
+    std::size_t tableBytes = 2 * (varCount + 1);
+    if (len - maskSize - 2 < 2 + tableBytes) Damaged("a row's offset table does not fit in it");
+    varTable = row + len - maskSize - 4;
+    std::size_t tableStart = len - maskSize - 2 - tableBytes;
+    eod = U16(varTable - 2 * varCount);
+    if (eod > tableStart || eod < 2) Damaged("a row's data runs into its offset table");
+    fixedEnd = varCount ? U16(varTable) : eod;
+    if (fixedEnd > eod || fixedEnd < 2) Damaged("a row's offsets are out of order");
+  }
+  for (std::size_t c = 0; c < plans_.size(); ++c) {
+    const ColumnPlan& plan = plans_[c];
+    const bool present = plan.nullBit < rowCols;
+    const bool bit = present && ((mask[plan.nullBit >> 3] >> (plan.nullBit & 7)) & 1);
+    if (plan.type == MDB_BOOL) {
+      // A boolean's value is its bit in the null mask; Jet booleans are never NULL.
+      columns_[c].bools.push_back(bit ? 1 : 0);
+      continue;
+    }
+    if (!bit) {
+      StoreNull(c);
+      continue;
+    }
+    if (plan.fixed) {
+      std::size_t b = 2 + plan.fixedOffset;
+      std::size_t e = b + static_cast<std::size_t>(plan.dataSize);
+      if (e > fixedEnd) Damaged("a fixed-size value lies outside its row");
+      StoreValue(c, row + b, e - b);
+    } else {
+      if (plan.varIndex >= varCount) {  // a column added after the row was written
+        StoreNull(c);
+        continue;
+      }
+      std::size_t b = U16(varTable - 2 * plan.varIndex);
+      std::size_t e = U16(varTable - 2 * (plan.varIndex + 1));
+      if (b < 2 || b > e || e > eod) Damaged("a variable-size value lies outside its row");
+      StoreValue(c, row + b, e - b);
+    }
+  }
+}
+
+void Loader::StoreNull(std::size_t c) {
+  JetColumn& col = columns_[c];
+  std::uint64_t r = rows_ - 1;
+  col.nulls[r >> 6] |= std::uint64_t{1} << (r & 63);
+  switch (col.storage) {
+    case JetStorage::Text:
+    case JetStorage::Bytes:
+    case JetStorage::Decimal: col.offsets.Push(static_cast<std::uint32_t>(col.arena.Size())); break;
+    case JetStorage::Int32: col.ints.push_back(0); break;
+    case JetStorage::Int64: col.scaled.push_back(0); break;
+    case JetStorage::Double: col.doubles.push_back(0); break;
+    case JetStorage::Boolean: col.bools.push_back(0); break;
+  }
+}
+
+std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t* p, std::size_t n) {
+  if (n < kLongValueHeader) Damaged("a memo or OLE value's header is cut short");
+  std::uint32_t word = U32(p);
+  std::size_t length = word & 0x3FFFFFFF;
+  switch (word >> 30) {
+    case 2:  // the value follows the header in the row
+      if (length > n - kLongValueHeader) Damaged("a memo or OLE value is longer than its row");
+      return {p + kLongValueHeader, length};
+    case 1: {  // the value is one row of a long-value page
+      std::uint32_t ptr = U32(p + 4);
+      const std::uint8_t* page = OtherPage(ptr >> 8, longPage_, longPageNo_);
+      std::size_t b, e;
+      if (!RowBounds(page, ptr & 0xFF, b, e)) Damaged("a memo or OLE value points outside its page");
+      if (e - b < length) Damaged("a memo or OLE value is shorter than its header says");
+      return {page + b, length};
+    }
+    case 0: {  // a chain of long-value rows, each beginning with the pointer to the next
+      longValue_.clear();
+      std::uint32_t ptr = U32(p + 4);
+      std::size_t remaining = length;
+      std::uint64_t steps = 0;
+      while (remaining > 0) {
+        if (ptr == 0 || ++steps > file_.PageCount() * kMaxRowsPerPage) {
+          Damaged("a memo or OLE value's chain of pages ends early");
+        }
+        const std::uint8_t* page = OtherPage(ptr >> 8, longPage_, longPageNo_);
+        std::size_t b, e;
+        if (!RowBounds(page, ptr & 0xFF, b, e) || e - b < 4) Damaged("a memo or OLE value points outside its page");
+        std::size_t chunk = e - b - 4;
+        if (chunk > remaining) chunk = remaining;
+        if (chunk == 0) Damaged("a memo or OLE value's chain of pages is empty");
+        longValue_.append(reinterpret_cast<const char*>(page + b + 4), chunk);
+        remaining -= chunk;
+        ptr = U32(page + b);
+      }
+      return {reinterpret_cast<const std::uint8_t*>(longValue_.data()), longValue_.size()};
+    }
+    default: Damaged("a memo or OLE value has an unknown kind");
+  }
+}
+
+void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
+  const ColumnPlan& plan = plans_[c];
+  JetColumn& col = columns_[c];
+  if (plan.dataSize >= 0 && n != static_cast<std::size_t>(plan.dataSize)) Damaged("a value has the wrong size");
+  auto commitText = [&col, this] {
+    if (col.arena.Size() > 0xFFFFFFFFu) Damaged("its text is larger than a database can hold");
+    col.offsets.Push(static_cast<std::uint32_t>(col.arena.Size()));
+  };
+  switch (plan.type) {
+    case MDB_TEXT: {
+      col.arena.Commit(DecodeJetText(p, n, col.arena.Reserve(n)));
+      commitText();
+      return;
+    }
+    case MDB_MEMO: {
+      auto [data, size] = LongValue(p, n);
+      col.arena.Commit(DecodeJetText(data, size, col.arena.Reserve(size)));
+      commitText();
+      return;
+    }
+    case MDB_OLE: {
+      auto [data, size] = LongValue(p, n);
+      col.arena.Append(reinterpret_cast<const char*>(data), size);
+      commitText();
+      return;
+    }
+    case MDB_REPID: {
+      char* out = col.arena.Reserve(38);
+      std::snprintf(out, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(U32(p)),
+                    static_cast<unsigned>(U16(p + 4)), static_cast<unsigned>(U16(p + 6)), p[8], p[9], p[10], p[11],
+                    p[12], p[13], p[14], p[15]);
+      col.arena.Commit(38);
+      commitText();
+      return;
+    }
+    case MDB_BYTE: col.ints.push_back(p[0]); return;
+    case MDB_INT: col.ints.push_back(static_cast<std::int16_t>(U16(p))); return;
+    case MDB_LONGINT: col.ints.push_back(static_cast<std::int32_t>(U32(p))); return;
+    case MDB_MONEY: col.scaled.push_back(static_cast<std::int64_t>(U64(p))); return;
+    case MDB_FLOAT: {
+      float f;
+      std::uint32_t bits = U32(p);
+      std::memcpy(&f, &bits, sizeof f);
+      col.doubles.push_back(f);
+      return;
+    }
+    case MDB_DOUBLE:
+    case MDB_DATETIME: {
+      double d;
+      std::uint64_t bits = U64(p);
+      std::memcpy(&d, &bits, sizeof d);
+      col.doubles.push_back(d);
+      return;
+    }
+    case MDB_NUMERIC: {
+      // A sign byte, then the unscaled magnitude as four 32-bit little-endian words, the most
+      // significant word first.
+      bool negative = (p[0] & 0x80) != 0;
+      unsigned __int128 magnitude = 0;
+      for (int w = 0; w < 4; ++w) magnitude = (magnitude << 32) | U32(p + 1 + 4 * w);
+      if (magnitude >= Pow10(plan.precision)) Damaged("a NUMERIC value has more digits than its column");
+      if (plan.currencyNumeric) {
+        std::int64_t v = static_cast<std::int64_t>(magnitude * Pow10(4 - plan.scale));
+        col.scaled.push_back(negative ? -v : v);
+      } else {
+        std::string digits = U128Text(magnitude);
+        if (plan.scale > 0) {
+          if (digits.size() <= static_cast<std::size_t>(plan.scale)) {
+            digits.insert(0, static_cast<std::size_t>(plan.scale) + 1 - digits.size(), '0');
+          }
+          digits.insert(digits.size() - static_cast<std::size_t>(plan.scale), ".");
+        }
+        if (negative && magnitude != 0) digits.insert(0, "-");
+        col.arena.Append(digits.data(), digits.size());
+        commitText();
+      }
+      return;
+    }
+    default:  // BINARY and types this reader does not know: the stored bytes
+      col.arena.Append(reinterpret_cast<const char*>(p), n);
+      commitText();
+      return;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetFile::TableEntry& entry) {
+  return Loader(file, entry).Run();
+}

@@ -63,6 +63,10 @@ inline constexpr TColor clInfoBk = SystemColor(24);
 // exports do not depend on the desktop theme (button face 212, 208, 200; window white;
 // window text black). An unknown index gives black.
 TColor GetSysColor(int index);
+// Changes the RGB value of a system colour, as a change of the desktop's colour scheme would
+// (tests export under another scheme with it); gives the previous value. An unknown index
+// changes nothing and gives black.
+TColor SetSysColor(int index, TColor rgb);
 // A system colour resolved through GetSysColor; any other value unchanged.
 TColor ColorToRGB(TColor color);
 inline constexpr int GetRValue(TColor c) { return c & 0xFF; }

@@ -124,15 +124,19 @@ void TCustomDBGridX::FitColumnWidths(int clientWidth) {
   long long total = 0;
   for (TColumnX* c : visible) total += c->DesignWidth();
   if (total <= 0) return;
+  // Each column ends where its share of the running total rounds to, so every column is
+  // within a pixel of its share and the last one takes what is left.
   int used = 0;
+  long long designSoFar = 0;
   for (int i = 0; i < visible.Count(); ++i) {
     TColumnX& c = visible.Item(i);
     if (i + 1 == visible.Count()) {
       c.SetFittedWidth(std::max(0, clientWidth - used));
     } else {
-      int w = static_cast<int>(static_cast<long long>(c.DesignWidth()) * clientWidth / total);
-      c.SetFittedWidth(w);
-      used += w;
+      designSoFar += c.DesignWidth();
+      const int edge = static_cast<int>((designSoFar * clientWidth + total / 2) / total);
+      c.SetFittedWidth(edge - used);
+      used = edge;
     }
   }
 }

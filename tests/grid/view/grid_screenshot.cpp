@@ -1,0 +1,96 @@
+// Renders the grid's view over a million generated rows, with a two-level title and two
+// footer rows (sums and counts), to a PNG: grid-screenshot.png in the working folder, or the
+// path given as the first argument. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <cstdio>
+
+#include "platform/data/data_source.h"
+#include "platform/grid/view/dbgridx_view.h"
+#include "platform/grid/view/view_style.h"
+#include "tests/grid/view/generated_rows.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  EnsureTahomaFont();
+  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("grid-screenshot.png");
+
+  TMemDataSet ds;
+  AttachGeneratedDirectory(ds, 1'000'000);
+  ds.Open();
+  TDataSource source(&ds);
+  TDBGridX grid;
+  grid.Options = {dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit};
+  grid.AutoFitColWidths = true;
+  TFont tahoma;
+  tahoma.Name = "Tahoma";
+  tahoma.Size = 8;
+  tahoma.Charset = RUSSIAN_CHARSET;
+  grid.Font = grid.TitleFont = grid.FooterFont = tahoma;
+  grid.UseMultiTitle = true;
+  grid.FooterRowCount = 2;
+  grid.SetDataSource(&source);
+
+  struct Spec {
+    const char* field;
+    const char* caption;
+    int width;
+  };
+  const Spec specs[] = {{"numer", "Телефон", 65},
+                        {"vlad", "Владелец", 275},
+                        {"street", "Адрес|Улица", 175},
+                        {"numhome", "Адрес|Дом", 60},
+                        {"numdoor", "Адрес|Квартира", 60}};
+  for (const Spec& s : specs) {
+    TColumnX& c = grid.Columns().Add();
+    c.SetFieldName(s.field);
+    c.Title().SetCaption(Utf8ToAnsi(s.caption));
+    c.SetWidth(s.width);
+  }
+  // Footer row 0: a caption and the count of records; row 1: the sums of the numbers.
+  TColumnX& owner = grid.Columns()[1];
+  owner.Footers().Add().ValueType = fvtCount;
+  TColumnFooterX& total = owner.Footers().Add();
+  total.ValueType = fvtStaticText;
+  total.Value = Utf8ToAnsi("Сумма:");
+  total.SetAlignment(taRightJustify);
+  TColumnFooterX& records = grid.Columns()[0].Footers().Add();
+  records.ValueType = fvtStaticText;
+  records.Value = Utf8ToAnsi("Записей:");
+  grid.Columns()[0].Footers().Add();
+  for (int i : {3, 4}) {
+    TColumnX& c = grid.Columns()[i];
+    c.Footers().Add();
+    c.Footers().Add().ValueType = fvtSum;
+  }
+  TFont bold = tahoma;
+  bold.Style.Include(fsBold);
+  for (int i = 0; i < 5; ++i) {
+    for (int r = 0; r < 2; ++r) grid.Columns()[i].Footers().Item(r).SetFont(bold);
+  }
+
+  TDBGridXView view(grid);
+  view.resize(673, 330);
+  view.show();
+  view.setFocus();
+  ds.SetRecNo(500'003);
+  grid.SetSelectedIndex(1);
+  app.processEvents();
+
+  QElapsedTimer timer;
+  timer.start();
+  const QPixmap shot = view.grab();
+  const qint64 ms = timer.elapsed();
+  if (!shot.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+    return 1;
+  }
+  std::printf("%s: %dx%d, first visible row %d of %d, current row %d, drawn in %lld ms\n",
+              path.toLocal8Bit().constData(), shot.width(), shot.height(), grid.TopRow(), ds.DisplayRowCount(),
+              ds.CurrentDisplayRow(), static_cast<long long>(ms));
+  return 0;
+}

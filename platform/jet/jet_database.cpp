@@ -80,14 +80,9 @@ std::vector<std::int32_t> JetSearch(const JetTable& table, const std::vector<Jet
 
 JetDatabase::JetDatabase(const std::string& fileName) : file_(std::make_unique<JetFile>(fileName)) {
   tables_.resize(file_->Tables().size());
-  // The catalog itself is a table: read it in full as a check, so that a catalog cut short
+  // The catalog is itself a table: reading it in full checks it, so that a catalog cut short
   // by damage is reported as damage rather than as a table that is not there.
-  for (const JetFile::TableEntry& e : file_->Tables()) {
-    if (AnsiSameText(e.name, "MSysObjects")) {
-      LoadJetTable(*file_, e);
-      break;
-    }
-  }
+  LoadJetTable(*file_, file_->CatalogTable());
 }
 
 JetDatabase::~JetDatabase() = default;

@@ -60,6 +60,7 @@ JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)) {
     OpenLibmdb();
     ReadCatalog();
   } catch (...) {
+    delete static_cast<MdbCatalogEntry*>(catalogEntry_);
     if (handle_) {
       LibmdbQuiet quiet;
       mdb_close(H(handle_));
@@ -70,6 +71,7 @@ JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)) {
 }
 
 JetFile::~JetFile() {
+  delete static_cast<MdbCatalogEntry*>(catalogEntry_);
   if (handle_) {
     LibmdbQuiet quiet;
     mdb_close(H(handle_));
@@ -137,12 +139,19 @@ void JetFile::OpenLibmdb() {
 
 void JetFile::ReadCatalog() {
   LibmdbQuiet quiet;
+  auto* self = new MdbCatalogEntry();
+  catalogEntry_ = self;
+  self->mdb = H(handle_);
+  std::strcpy(self->object_name, "MSysObjects");
+  self->object_type = MDB_TABLE;
+  self->table_pg = 2;  // the catalog's definition page in every Jet 4 file
+  catalogTable_ = TableEntry{"MSysObjects", 2, self, false};
+
   GPtrArray* catalog = mdb_read_catalog(H(handle_), MDB_TABLE);
   if (!catalog) Damaged("its catalog of tables cannot be read");
   for (guint i = 0; i < catalog->len; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
     if (!entry || entry->object_type != MDB_TABLE) continue;
-    if (entry->table_pg == 0 || entry->table_pg >= pageCount_) continue;
     entry->object_name[MDB_MAX_OBJ_NAME] = '\0';
     TableEntry t;
     t.name = NameToAnsi(entry->object_name);

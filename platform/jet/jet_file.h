@@ -32,6 +32,8 @@ class JetFile {
     bool user;           // a user table (not one of the MSys tables)
   };
   const std::vector<TableEntry>& Tables() const { return tables_; }
+  // The catalog's own table (MSysObjects), whose definition is always on page 2.
+  const TableEntry& CatalogTable() const { return catalogTable_; }
 
   // Reads `count` consecutive pages from `first` into dst (count * PageSize() bytes); raises
   // the damage error when they lie beyond the end of the file, the read error otherwise.
@@ -60,4 +62,6 @@ class JetFile {
   bool utf8Names_ = true;
   std::string nameCharset_;
   std::vector<TableEntry> tables_;
+  TableEntry catalogTable_{};
+  void* catalogEntry_ = nullptr;  // the MdbCatalogEntry of catalogTable_
 };

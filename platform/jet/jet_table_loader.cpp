@@ -126,6 +126,9 @@ struct TableDefFree {
 
 std::shared_ptr<JetTable> Loader::Run() {
   pageSize_ = file_.PageSize();
+  if (entry_.definitionPage == 0 || entry_.definitionPage >= file_.PageCount()) {
+    Damaged("its definition lies beyond the end of the file (the file is truncated)");
+  }
   std::unique_ptr<MdbTableDef, TableDefFree> table;
   std::vector<std::uint32_t> pages;
   {

@@ -1,0 +1,268 @@
+// Opening files: the errors for files that are missing, unreadable, not databases or damaged
+// (nothing printed, no short tables), and that a database file is never changed or locked.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_database.h"
+#include "tests/jet/jet_test_support.h"
+
+namespace {
+
+// Sends what the process writes to fds 1 and 2 into a file until Stop().
+class OutputCapture {
+ public:
+  OutputCapture() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* f = std::tmpfile();
+    file_ = dup(fileno(f));
+    std::fclose(f);
+    saved1_ = dup(1);
+    saved2_ = dup(2);
+    dup2(file_, 1);
+    dup2(file_, 2);
+  }
+  std::string Stop() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved1_, 1);
+    dup2(saved2_, 2);
+    close(saved1_);
+    close(saved2_);
+    std::string out(static_cast<std::size_t>(lseek(file_, 0, SEEK_END)), '\0');
+    if (!out.empty()) pread(file_, out.data(), out.size(), 0);
+    close(file_);
+    return out;
+  }
+
+ private:
+  int file_, saved1_, saved2_;
+};
+
+// Opens the file and reads table `kray`: its row count, or the error message.
+struct Outcome {
+  bool opened = false;
+  int rows = -1;
+  std::string error;
+};
+Outcome OpenAndRead(const std::string& path) {
+  Outcome o;
+  try {
+    JetDatabase db(path);
+    o.opened = true;
+    o.rows = db.Table("kray")->RowCount();
+  } catch (const EDatabaseError& e) {
+    o.error = e.Message();
+  }
+  return o;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+TEST(JetFile, FilesThatAreNotDatabases) {
+  ScratchDir dir;
+  const std::string small = ReadWholeFile(JetFixture("small.mdb"));
+  std::string jet3 = small;
+  jet3[0x14] = 0;  // the version byte of an Access 97 file
+  std::string headerThenNoise = small.substr(0, 4096) + RandomBytes(15 * 4096, 7);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // creates the file at the path
+    const char* message;  // "%s" stands for the path
+  };
+  const Case cases[] = {
+      {"missing.mdb", [](const std::string&) {}, "Could not find file '%s'."},
+      {"folder.mdb", [](const std::string& p) { mkdir(p.c_str(), 0755); },
+       "Cannot open the database '%s': it is a folder, not a file."},
+      {"fifo.mdb", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+       "Cannot open the database '%s': it is not a regular file."},
+      {"empty.mdb", [](const std::string& p) { WriteWholeFile(p, ""); },
+       "Unrecognized database format '%s': the file is empty."},
+      {"noise.mdb", [](const std::string& p) { WriteWholeFile(p, RandomBytes(65536, 1)); },
+       "Unrecognized database format '%s': the file is not a Microsoft Access database."},
+      {"text.mdb", [](const std::string& p) { WriteWholeFile(p, "id;name\r\n1;Иванов\r\n"); },
+       "Unrecognized database format '%s': the file is not a Microsoft Access database."},
+      {"jet3.mdb", [&](const std::string& p) { WriteWholeFile(p, jet3); },
+       "Unrecognized database format '%s': it is an Access 97 (Jet 3) database; Access 2000 and later databases "
+       "can be read."},
+      {"header-then-noise.mdb", [&](const std::string& p) { WriteWholeFile(p, headerThenNoise); },
+       "The database '%s' is damaged: "},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.File(c.name);
+    c.make(path);
+    OutputCapture capture;
+    Outcome o = OpenAndRead(path);
+    std::string printed = capture.Stop();
+    char want[512];
+    std::snprintf(want, sizeof want, c.message, path.c_str());
+    EXPECT_EQ(o.error.rfind(want, 0), 0u) << c.name << ": " << o.error;
+    EXPECT_EQ(printed, "") << c.name;
+    rmdir(path.c_str());
+  }
+}
+
+TEST(JetFile, UnreadableFile) {
+  ScratchDir dir;
+  chmod(dir.Path().c_str(), 0755);
+  std::string path = dir.File("locked.mdb");
+  WriteWholeFile(path, ReadWholeFile(JetFixture("small.mdb")));
+  chmod(path.c_str(), 0);
+  const std::string want = "Cannot open the database '" + path + "': Permission denied.";
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenAndRead(path).error, want);
+    return;
+  }
+  // Root reads files of any mode: the check runs in a child that gives up root.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(OpenAndRead(path).error == want ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "expected: " << want;
+}
+
+// A copy cut short anywhere is either read in full or reported as damaged, never read short,
+// and libmdb's own complaints (it prints some for these) stay unseen.
+TEST(JetFile, TruncatedCopiesAreDamagedNeverShort) {
+  ScratchDir dir;
+  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
+  ASSERT_EQ(original.size() % 4096, 0u);
+  std::vector<std::size_t> sizes = {100, 4095, 4096, 8192, original.size() / 2 + 123, original.size() - 1};
+  for (std::size_t pages = 3; pages < original.size() / 4096; ++pages) sizes.push_back(pages * 4096);
+  std::string path = dir.File("cut.mdb");
+  int damaged = 0;
+  for (std::size_t size : sizes) {
+    WriteWholeFile(path, original.substr(0, size));
+    OutputCapture capture;
+    Outcome o = OpenAndRead(path);
+    std::string printed = capture.Stop();
+    EXPECT_EQ(printed, "") << size;
+    if (o.error.empty()) {
+      EXPECT_EQ(o.rows, 21) << size;  // only unused pages were cut off
+    } else {
+      ++damaged;
+      EXPECT_EQ(o.error.rfind("The database '" + path + "' is damaged: ", 0), 0u) << size << ": " << o.error;
+    }
+  }
+  EXPECT_GE(damaged, static_cast<int>(sizes.size()) - 2);
+  // A copy whose table libmdb itself reads as empty, without a word: the data page is gone.
+  WriteWholeFile(path, original.substr(0, 25 * 4096));
+  EXPECT_EQ(OpenAndRead(path).error,
+            "The database '" + path + "' is damaged: table 'kray': only 0 of its 21 rows can be read.");
+}
+
+// Bytes overwritten at random in copies of the fixtures: opening and reading either works or
+// raises EDatabaseError; nothing crashes, hangs or prints.
+TEST(JetFile, OverwrittenBytesNeverCrash) {
+  ScratchDir dir;
+  std::string path = dir.File("noisy.mdb");
+  std::mt19937 rng(2024);
+  int errors = 0, runs = 0;
+  for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb"}) {
+    const std::string original = ReadWholeFile(JetFixture(fixture));
+    const std::size_t pages = original.size() / 4096;
+    for (int i = 0; i < 150; ++i) {
+      std::string d = original;
+      std::size_t page = 1 + rng() % (pages - 1);
+      std::size_t n = i % 3 == 0 ? 4096 : 1 + rng() % 24;
+      std::size_t at = page * 4096 + (n == 4096 ? 0 : rng() % (4096 - n));
+      for (std::size_t k = 0; k < n; ++k) d[at + k] = static_cast<char>(rng());
+      WriteWholeFile(path, d);
+      OutputCapture capture;
+      try {
+        JetDatabase db(path);
+        for (const AnsiString& name : db.TableNames()) {
+          auto t = db.Table(name);
+          for (int c = 0; c < t->ColumnCount(); ++c) {
+            JetResult r = db.Execute("select * from [" + name + "] where [" + t->Column(c).Name + "] like ?", {"%a%"});
+            for (std::int32_t row : r.rows) t->Value(row, c);
+          }
+        }
+      } catch (const EDatabaseError&) {
+        ++errors;
+      }
+      ++runs;
+      EXPECT_EQ(capture.Stop(), "") << fixture << " case " << i;
+    }
+  }
+  EXPECT_GT(errors, runs / 20);  // damage is noticed, not read past
+}
+
+// Inode of a path, as /proc/locks writes it ("08:01:123456" ends with it).
+std::string InodeSuffix(const std::string& path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return ":" + std::to_string(st.st_ino) + " ";
+}
+
+// The flags of the descriptors this process holds on `path`.
+std::vector<int> OpenFlagsOf(const std::string& path) {
+  std::vector<int> flags;
+  for (int fd = 0; fd < 1024; ++fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (path != target) continue;
+    flags.push_back(fcntl(fd, F_GETFL));
+  }
+  return flags;
+}
+
+TEST(JetFile, DatabaseFileIsNeverChangedOrLocked) {
+  ScratchDir dir;
+  std::string path = dir.File("directory.mdb");
+  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
+  WriteWholeFile(path, original);
+  timespec past[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
+  utimensat(AT_FDCWD, path.c_str(), past, 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  {
+    JetDatabase db(path);
+    JetResult r = db.Execute("select * from kray where vlad like ? and street = ?", {Utf8ToAnsi("Ив%"), Utf8ToAnsi("Мира")});
+    EXPECT_EQ(r.rows.size(), 3u);
+    // Open read-only, with no lock of any kind.
+    std::vector<int> flags = OpenFlagsOf(path);
+    EXPECT_FALSE(flags.empty());
+    for (int f : flags) EXPECT_EQ(f & O_ACCMODE, O_RDONLY);
+    std::string locks = ReadWholeFile("/proc/locks");
+    EXPECT_EQ(locks.find(InodeSuffix(path)), std::string::npos) << locks;
+    int other = open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+  }
+  EXPECT_TRUE(OpenFlagsOf(path).empty());  // nothing left open
+  EXPECT_EQ(ReadWholeFile(path), original);
+  struct stat st{};
+  stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   TFont bold = tahoma;
   bold.Style.Include(fsBold);
   for (int i = 0; i < 5; ++i) {
-    for (int r = 0; r < 2; ++r) grid.Columns()[i].Footers().Item(r).SetFont(bold);
+    for (int r = 0; r < 2; ++r) grid.Columns()[i].FooterForRow(r).SetFont(bold);
   }
 
   TDBGridXView view(grid);

@@ -5,8 +5,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/grid/view/find_dialog.h"
 #include "platform/grid/view/grid_keys.h"
@@ -199,6 +201,11 @@ TDBGridXView::Hit TDBGridXView::HitTest(QPoint p) const {
 
 // ---- following the data set ------------------------------------------------------------
 
+bool TDBGridXView::ControlsDisabled() const {
+  TDataSet* ds = grid_.DataSet();
+  return ds && ds->ControlsDisabled();
+}
+
 bool TDBGridXView::DataSetQuiet() const {
   TDataSet* ds = grid_.DataSet();
   return !ds || !ds->Active() || ds->ControlsDisabled();
@@ -272,7 +279,7 @@ void TDBGridXView::GridLayoutChanged() {
 }
 
 void TDBGridXView::GridDataChanged() {
-  if (DataSetQuiet() && grid_.DataSet() && grid_.DataSet()->ControlsDisabled()) return;
+  if (ControlsDisabled()) return;
   UpdateScrollBars();
   EnsureCurrentVisible();
   UpdateScrollBars();
@@ -280,7 +287,7 @@ void TDBGridXView::GridDataChanged() {
 }
 
 void TDBGridXView::GridScrolled() {
-  if (DataSetQuiet() && grid_.DataSet() && grid_.DataSet()->ControlsDisabled()) return;
+  if (ControlsDisabled()) return;
   EnsureCurrentVisible();
   UpdateScrollBars();
   viewport()->update();
@@ -317,14 +324,13 @@ bool TDBGridXView::event(QEvent* e) {
 
 void TDBGridXView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
-  TDataSet* ds = grid_.DataSet();
-  if (ds && ds->ControlsDisabled()) {
+  if (ControlsDisabled()) {
     // Nothing may be read from the data set now: show the last frame as it was.
     p.fillRect(viewport()->rect(), ToQColor(grid_.Color));
     if (!lastFrame_.isNull()) p.drawPixmap(0, 0, lastFrame_);
     return;
   }
-  GuardedCall([&] {
+  try {
     const qreal ratio = devicePixelRatioF();
     QPixmap frame(viewport()->size() * ratio);
     frame.setDevicePixelRatio(ratio);
@@ -335,7 +341,17 @@ void TDBGridXView::paintEvent(QPaintEvent*) {
     ++framesRendered_;
     lastFrame_ = frame;
     p.drawPixmap(0, 0, frame);
-  });
+    paintFailed_ = false;
+  } catch (...) {
+    // A value that cannot be shown: keep the last frame, and report the error once, after
+    // the paint (a modal box inside a paint would ask for more paints).
+    p.fillRect(viewport()->rect(), ToQColor(grid_.Color));
+    if (!lastFrame_.isNull()) p.drawPixmap(0, 0, lastFrame_);
+    if (!paintFailed_) {
+      paintFailed_ = true;
+      QTimer::singleShot(0, this, [error = std::current_exception()] { GuardedCall([&] { std::rethrow_exception(error); }); });
+    }
+  }
 }
 
 void TDBGridXView::resizeEvent(QResizeEvent* e) {

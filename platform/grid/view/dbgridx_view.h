@@ -119,7 +119,8 @@ class TDBGridXView : public QAbstractScrollArea, private TGridViewNotify {
   Hit HitTest(QPoint p) const;
 
   // ---- following the data set ----
-  bool DataSetQuiet() const;  // no data set, closed, or its controls disabled
+  bool DataSetQuiet() const;      // no data set, closed, or its controls disabled
+  bool ControlsDisabled() const;  // the data set's controls are disabled
   void Refit();
   void UpdateScrollBars();
   void EnsureCurrentVisible();
@@ -152,6 +153,7 @@ class TDBGridXView : public QAbstractScrollArea, private TGridViewNotify {
   TDBGridXFindDialog* findDialog_ = nullptr;  // a child of this widget
   QPixmap lastFrame_;
   int framesRendered_ = 0;
+  bool paintFailed_ = false;  // the last paint raised; its error has been reported
   int hOffset_ = 0;
   bool syncingScrollBars_ = false;
   int lastFitWidth_ = -1;

@@ -1,6 +1,7 @@
 // Renders the grid's view over a million generated rows, with a two-level title and two
 // footer rows (sums and counts), to a PNG: grid-screenshot.png in the working folder, or the
 // path given as the first argument. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// Prints how long drawing and searching the million rows take.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 #include "platform/data/data_source.h"
 #include "platform/grid/view/dbgridx_view.h"
+#include "platform/grid/view/grid_find.h"
 #include "platform/grid/view/view_style.h"
 #include "tests/grid/view/generated_rows.h"
 
@@ -75,22 +77,35 @@ int main(int argc, char** argv) {
 
   TDBGridXView view(grid);
   view.resize(673, 330);
-  view.show();
-  view.setFocus();
   ds.SetRecNo(500'003);
   grid.SetSelectedIndex(1);
-  app.processEvents();
 
+  // Timings: the first frame sums and counts a million rows for the footers; later frames
+  // read only the rows on screen; a search that finds nothing reads every row once.
   QElapsedTimer timer;
   timer.start();
+  view.show();
+  view.setFocus();
+  app.processEvents();
+  view.viewport()->repaint();
+  const qint64 firstFrame = timer.restart();
+  for (int i = 0; i < 10; ++i) view.viewport()->repaint();
+  const double laterFrame = timer.restart() / 10.0;
+  TGridFindRequest missing;
+  missing.text = "no such text";
+  missing.allColumns = true;
+  const bool found = FindInGrid(grid, missing, 0, 0, true).has_value();
+  const qint64 findAll = timer.restart();
+
   const QPixmap shot = view.grab();
-  const qint64 ms = timer.elapsed();
   if (!shot.save(path)) {
     std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
     return 1;
   }
-  std::printf("%s: %dx%d, first visible row %d of %d, current row %d, drawn in %lld ms\n",
-              path.toLocal8Bit().constData(), shot.width(), shot.height(), grid.TopRow(), ds.DisplayRowCount(),
-              ds.CurrentDisplayRow(), static_cast<long long>(ms));
+  std::printf("%s: %dx%d, first visible row %d of %d, current row %d\n", path.toLocal8Bit().constData(), shot.width(),
+              shot.height(), grid.TopRow(), ds.DisplayRowCount(), ds.CurrentDisplayRow());
+  std::printf("first frame (footer totals over all rows) %lld ms, later frames %.1f ms, "
+              "find in all columns without a match %lld ms%s\n",
+              static_cast<long long>(firstFrame), laterFrame, static_cast<long long>(findAll), found ? " (found?)" : "");
   return 0;
 }

@@ -193,3 +193,20 @@ TEST(GridViewKeys, TypingSearchesTheCurrentColumnAndPasteFeedsTheSearch) {
   Key(*g.view, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
   EXPECT_FALSE(g.view->IncSearchActive());
 }
+
+TEST(GridViewKeys, AnErrorWhileDrawingIsReportedOnceAfterThePaint) {
+  TScriptedDialogs dialogs;
+  TDirectoryGrid g;
+  g.view->viewport()->repaint();
+  const int frames = g.view->FramesRendered();
+  g.grid.Columns()[2].OnGetCellParams = [](TColumnX&, bool, TColCellParamsX&) { throw EConvertError("bad value"); };
+  g.view->viewport()->repaint();
+  g.view->viewport()->repaint();
+  EXPECT_TRUE(dialogs.errors.empty());  // not inside the paint
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"bad value."});
+  EXPECT_EQ(g.view->FramesRendered(), frames);
+  g.grid.Columns()[2].OnGetCellParams = nullptr;
+  g.view->viewport()->repaint();
+  EXPECT_EQ(g.view->FramesRendered(), frames + 1);
+}

@@ -1,4 +1,4 @@
-// search-bench [--repeat N] [--stats] FILE.mdb STATEMENT...
+// search-bench [--repeat N] [--stats] [--raw] FILE.mdb STATEMENT...
 //
 // Times connecting to FILE.mdb with loading its table `kray`, then each STATEMENT: a list of
 // conditions separated by ";", each `field~pattern` (like) or `field=value` (equal), joined
@@ -6,7 +6,9 @@
 // Prints (tab-separated):
 //   load  <rows in table>  <ms to connect and load>
 //   <statement>  <rows found>  <median ms of N runs>
-// A run opens the query (the result is built and its row count read) and closes it.
+// A run opens the query (the result is built and its row count read) and closes it: with
+// TADOQuery on a TADOConnection, as the program does; --raw times the Jet layer under them
+// alone (statement parsed, rows matched, the row-number result built).
 // --stats adds a line on stderr: stats  <ANSI text bytes of the table>  <peak RSS bytes>.
 // Arguments are UTF-8; the values reach the query as ANSI (CP1251) text.
 
@@ -22,6 +24,8 @@
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
+#include "platform/jet/ado_connection.h"
+#include "platform/jet/ado_query.h"
 #include "platform/jet/jet_database.h"
 
 namespace {
@@ -62,36 +66,55 @@ double Ms(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// One run: open the query, read its row count, close it.
-std::size_t RunOnce(JetDatabase& db, const Query& q) {
-  JetResult result = db.Execute(q.sql, q.parameters);
-  return result.rows.size();
+// One run: open the query, go to its first row, read its row count, close it.
+std::size_t RunOnce(TADOQuery& query, const Query& q) {
+  query.Close();
+  query.SQL = q.sql;
+  query.Parameters.Clear();
+  for (const AnsiString& v : q.parameters) query.Parameters.AddParameter().Value = v;
+  query.Open();
+  query.First();
+  auto rows = static_cast<std::size_t>(query.RecordCount());
+  query.Close();
+  return rows;
 }
+
+// The same below the query object: the statement run on the database, the row numbers found.
+std::size_t RunRaw(JetDatabase& db, const Query& q) { return db.Execute(q.sql, q.parameters).rows.size(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int repeat = 5;
   bool stats = false;
+  bool raw = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--stats") == 0) {
       stats = true;
+    } else if (std::strcmp(argv[i], "--raw") == 0) {
+      raw = true;
     } else {
       args.push_back(argv[i]);
     }
   }
   if (args.empty()) {
-    std::fprintf(stderr, "usage: search-bench [--repeat N] [--stats] FILE.mdb STATEMENT...\n");
+    std::fprintf(stderr, "usage: search-bench [--repeat N] [--stats] [--raw] FILE.mdb STATEMENT...\n");
     return 2;
   }
   try {
     auto t0 = std::chrono::steady_clock::now();
-    JetDatabase db(args[0]);
-    auto table = db.Table("kray");
+    TADOConnection connection;
+    connection.ConnectionString = JetConnectionString(args[0]);
+    connection.LoginPrompt = false;
+    connection.Mode = TConnectMode::cmRead;
+    connection.Open();
+    auto table = connection.Database().Table("kray");
     auto t1 = std::chrono::steady_clock::now();
+    TADOQuery query;
+    query.Connection = &connection;
     std::printf("load\t%d\t%.1f\n", table->RowCount(), Ms(t1 - t0));
     std::fflush(stdout);
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -100,7 +123,7 @@ int main(int argc, char** argv) {
       std::size_t rows = 0;
       for (int k = 0; k < repeat; ++k) {
         auto a = std::chrono::steady_clock::now();
-        rows = RunOnce(db, q);
+        rows = raw ? RunRaw(connection.Database(), q) : RunOnce(query, q);
         auto b = std::chrono::steady_clock::now();
         times.push_back(Ms(b - a));
       }

@@ -12,12 +12,12 @@
 class JetOffsets {
  public:
   void Reserve(std::size_t entries) {
-    if (wide_.empty() && (compactFailed_ || entries == 0)) {
+    if (compactFailed_) {
       wide_.reserve(entries);
-      return;
+    } else {
+      rel_.reserve(entries);
+      base_.reserve(entries / kBlock + 1);
     }
-    rel_.reserve(entries);
-    base_.reserve(entries / kBlock + 1);
   }
 
   // Appends the next entry (entries never decrease).

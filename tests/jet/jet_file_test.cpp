@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -211,6 +213,71 @@ TEST(JetFile, OverwrittenBytesNeverCrash) {
     }
   }
   EXPECT_GT(errors, runs / 20);  // damage is noticed, not read past
+}
+
+std::uint16_t Get16(const std::string& d, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8);
+}
+void Put16(std::string& d, std::size_t at, unsigned v) {
+  d[at] = static_cast<char>(v & 0xFF);
+  d[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& d, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// Row flags as Jet writes them (libmdb reads these two the other way round): 0x8000 marks a
+// deleted row, 0x4000 a row moved elsewhere, whose place holds a pointer to where it went.
+TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
+  ScratchDir dir;
+  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
+  const std::size_t page = 29 * 4096, definition = 24 * 4096;  // kray's data and definition pages
+  ASSERT_EQ(Get16(original, page + 12), 21);
+  auto rowStart = [&](const std::string& d, unsigned row) { return Get16(d, page + 14 + 2 * row) & 0x1FFFu; };
+  auto ids = [](const std::string& path) {
+    JetDatabase db(path);
+    auto t = db.Table("kray");
+    std::vector<int> v;
+    for (int r = 0; r < t->RowCount(); ++r) v.push_back(t->Data(0).ints[static_cast<std::size_t>(r)]);
+    return v;
+  };
+
+  // id 2 deleted, and the table's row count says 20.
+  std::string deleted = original;
+  Put16(deleted, page + 14 + 2 * 1, Get16(deleted, page + 14 + 2 * 1) | 0x8000);
+  Put32(deleted, definition + 16, 20);
+  WriteWholeFile(dir.File("deleted.mdb"), deleted);
+  std::vector<int> want;
+  for (int id = 1; id <= 21; ++id) {
+    if (id != 2) want.push_back(id);
+  }
+  EXPECT_EQ(ids(dir.File("deleted.mdb")), want);
+
+  // id 2 moved: its bytes copied below the lowest row as a new row flagged deleted, its own
+  // place turned into a pointer (page << 8 | row) to the copy.
+  std::string moved = original;
+  const unsigned begin = rowStart(moved, 1), end = rowStart(moved, 0);
+  unsigned lowest = 4096;
+  for (unsigned r = 0; r < 21; ++r) lowest = std::min(lowest, rowStart(moved, r));
+  const unsigned copyAt = lowest - (end - begin);
+  moved.replace(page + copyAt, end - begin, original.substr(page + begin, end - begin));
+  Put16(moved, page + 12, 22);
+  Put16(moved, page + 14 + 2 * 21, copyAt | 0x8000);
+  Put16(moved, page + 14 + 2 * 1, begin | 0x4000);
+  Put32(moved, page + begin, (29u << 8) | 21u);
+  WriteWholeFile(dir.File("moved.mdb"), moved);
+  want.clear();
+  for (int id = 1; id <= 21; ++id) want.push_back(id);
+  EXPECT_EQ(ids(dir.File("moved.mdb")), want);
+  JetDatabase db(dir.File("moved.mdb"));
+  EXPECT_EQ(AnsiToUtf8(db.Table("kray")->Text(1, 2)), "Ивашкин Пётр Сергеевич");
+
+  // A pointer to a place that holds no row is damage.
+  std::string dangling = moved;
+  Put32(dangling, page + begin, (29u << 8) | 40u);
+  WriteWholeFile(dir.File("dangling.mdb"), dangling);
+  EXPECT_NE(OpenAndRead(dir.File("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
+            std::string::npos);
 }
 
 // Inode of a path, as /proc/locks writes it ("08:01:123456" ends with it).

@@ -275,6 +275,7 @@ void TDBGridXView::GridLayoutChanged() {
   UpdateScrollBars();
   if (!DataSetQuiet()) EnsureCurrentVisible();
   UpdateScrollBars();
+  EditorFollow();
   viewport()->update();
 }
 
@@ -283,6 +284,7 @@ void TDBGridXView::GridDataChanged() {
   UpdateScrollBars();
   EnsureCurrentVisible();
   UpdateScrollBars();
+  EditorFollow();
   viewport()->update();
 }
 
@@ -290,6 +292,7 @@ void TDBGridXView::GridScrolled() {
   if (ControlsDisabled()) return;
   EnsureCurrentVisible();
   UpdateScrollBars();
+  EditorFollow();
   viewport()->update();
 }
 
@@ -298,6 +301,7 @@ void TDBGridXView::scrollContentsBy(int, int) {
   GuardedCall([this] {
     grid_.SetTopRow(verticalScrollBar()->value());
     hOffset_ = horizontalScrollBar()->value();
+    PlaceEditor();
     viewport()->update();
   });
 }
@@ -362,6 +366,7 @@ void TDBGridXView::resizeEvent(QResizeEvent* e) {
     UpdateScrollBars();
     if (!DataSetQuiet()) EnsureCurrentVisible();
     UpdateScrollBars();
+    PlaceEditor();
   });
 }
 

@@ -16,6 +16,13 @@
 // Scrolling: the vertical scroll bar and the mouse wheel move the first row shown (the
 // grid's TopRow) and leave the current record where it is; clicks and keys move the current
 // record, and the view then scrolls only as far as it takes to show it.
+//
+// Editing (dgEditing): F2, Enter, a double click or typing opens an editor over the current
+// cell of a column that can be modified (check-box and key pick list columns excepted);
+// Enter posts the record, Esc cancels the edit, a move (arrows, Tab, page keys) keeps the
+// value and posts through the move, leaving the grid keeps the value without posting.
+//
+// The grid model must outlive its view.
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -24,6 +31,7 @@
 
 #include "platform/grid/dbgridx.h"
 
+class QLineEdit;
 class QMenu;
 class TDBGridXFindDialog;
 
@@ -58,11 +66,16 @@ class TDBGridXView : public QAbstractScrollArea, private TGridViewNotify {
   bool IncSearchActive() const { return !incText_.empty(); }
   const AnsiString& IncSearchText() const { return incText_; }
 
+  // The cell editor, while it is open (else nullptr).
+  QLineEdit* CellEditor() const;
+
   // Frames drawn from the data set so far (a frame shown again from the cache does not count).
   int FramesRendered() const { return framesRendered_; }
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -148,6 +161,17 @@ class TDBGridXView : public QAbstractScrollArea, private TGridViewNotify {
   void IncSearchType(const AnsiString& more);
   void EndIncSearch() { incText_.clear(); }
 
+  // ---- the cell editor (dbgridx_view_editor.cpp) ----
+  bool CanEditCurrentCell() const;
+  // Opens the editor on the current cell, with the field's text or the given text.
+  void OpenEditor(const QString* typed);
+  void PlaceEditor();
+  // Writes the editor's text to the field (starting an edit); with post, posts the record.
+  void CommitEditor(bool post);
+  void CloseEditor();
+  // After the data set or the layout changed: the editor follows its cell or closes.
+  void EditorFollow();
+
   TCustomDBGridX& grid_;
   QMenu* popup_ = nullptr;
   TDBGridXFindDialog* findDialog_ = nullptr;  // a child of this widget
@@ -167,4 +191,7 @@ class TDBGridXView : public QAbstractScrollArea, private TGridViewNotify {
   int dragRow_ = -1;          // Cells: where the drag began
   TBookmark anchor_ = kNoBookmark;  // where a Shift extension of the record selection began
   AnsiString incText_;
+  QLineEdit* editor_ = nullptr;  // made on first use, a child of the viewport
+  int editorColumn_ = -1;        // index into Columns of the cell being edited
+  TBookmark editorRecord_ = kNoBookmark;
 };

@@ -200,7 +200,16 @@ void TDBGridXView::HandleKey(QKeyEvent* e) {
   if (HandleCommandKey(e)) return;
   const int key = e->key();
   const Qt::KeyboardModifiers mods = e->modifiers();
+  const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   switch (key) {
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (plain && CanEditCurrentCell()) {
+        OpenEditor(nullptr);
+        return;
+      }
+      break;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (!grid_.Options.Contains(dgTabs)) {
@@ -237,9 +246,13 @@ void TDBGridXView::HandleKey(QKeyEvent* e) {
     default: break;
   }
   const QString text = e->text();
-  const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  if (plain && grid_.OptionsX.Contains(dgxIncSearch) && !text.isEmpty() &&
-      std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
+  const bool printable =
+      plain && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+  if (printable && !IncSearchActive() && CanEditCurrentCell()) {
+    OpenEditor(&text);  // typing into an editable cell replaces its text
+    return;
+  }
+  if (printable && grid_.OptionsX.Contains(dgxIncSearch)) {
     IncSearchType(Utf8ToAnsi(text.toStdString()));
     return;
   }
@@ -397,6 +410,7 @@ void TDBGridXView::wheelEvent(QWheelEvent* e) {
     if (rows == 0) rows = delta > 0 ? -1 : 1;
     SetTop(grid_.TopRow() + rows);
     UpdateScrollBars();
+    PlaceEditor();
     viewport()->update();
   });
   e->accept();

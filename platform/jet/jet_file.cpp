@@ -121,7 +121,11 @@ void JetFile::CheckHeader() {
 
 void JetFile::OpenLibmdb() {
   LibmdbQuiet quiet;
-  handle_ = mdb_open(fileName_.c_str(), MDB_NOFLAGS);
+  // libmdb opens the file once more itself (read-only, "r"); through this process's own
+  // descriptor it gets the very file checked above, even if the name has changed since.
+  std::string path = "/proc/self/fd/" + std::to_string(fd_);
+  if (access(path.c_str(), R_OK) != 0) path = fileName_;
+  handle_ = mdb_open(path.c_str(), MDB_NOFLAGS);
   if (!handle_) {
     throw EDatabaseError(Format("Unrecognized database format '%s': the file cannot be read as a Microsoft Access database.",
                                 DisplayName().c_str()));

@@ -1,0 +1,166 @@
+#include "gridexport/clipboard_transfer.h"
+
+#include <memory>
+
+#include "gridexport/delete_selection.h"
+#include "gridexport/export_rtf.h"
+#include "gridexport/export_text.h"
+#include "gridexport/import_text.h"
+#include "gridexport/vcldbif.h"
+#include "platform/core/ansi_string.h"
+#include "platform/core/exceptions.h"
+
+TClipboardFormat VcldbifClipboardFormat = 0;
+TClipboardFormat CsvClipboardFormat = 0;
+TClipboardFormat RtfClipboardFormat = 0;
+
+namespace {
+
+// The copy's buffer reserves its memory in whole multiples of 131,072 bytes.
+constexpr std::int64_t kCopyBufferGrowthStep = 65536;
+
+// Closes the clipboard while an error is already on its way out: an error of the close
+// itself must not replace it.
+void CloseAfterFailure(TClipboard& clipboard) noexcept {
+  try {
+    clipboard.Close();
+  } catch (...) {
+  }
+}
+
+void EnableAfterFailure(TDataSet* ds) noexcept {
+  if (!ds) return;
+  try {
+    ds->EnableControls();
+  } catch (...) {
+  }
+}
+
+// Runs body inside one open of the clipboard; the clipboard is closed in every case.
+template <class F>
+void WithClipboardOpen(F&& body) {
+  TClipboard& clipboard = Clipboard();
+  clipboard.Open();
+  try {
+    body();
+  } catch (...) {
+    CloseAfterFailure(clipboard);
+    throw;
+  }
+  clipboard.Close();
+}
+
+}  // namespace
+
+void RegisterGridClipboardFormats() {
+  VcldbifClipboardFormat = RegisterClipboardFormat("VCLDBIF");
+  CsvClipboardFormat = RegisterClipboardFormat("Csv");
+  RtfClipboardFormat = RegisterClipboardFormat("Rich Text Format");
+}
+
+void PutStreamOnClipboard(TClipboardFormat format, TMemoryStream& stream) {
+  std::string bytes(stream.Memory() ? stream.Memory() : "", static_cast<size_t>(stream.Size()));
+  WithClipboardOpen([&] { Clipboard().SetAsHandle(format, std::move(bytes)); });
+}
+
+void PutStreamOnClipboardAsUnicode(TMemoryStream& stream) {
+  const std::string_view ansi(stream.Memory() ? stream.Memory() : "", static_cast<size_t>(stream.Size()));
+  std::string bytes = Utf16ToBytes(AnsiToUtf16(ansi));
+  WithClipboardOpen([&] { Clipboard().SetAsHandle(CF_UNICODETEXT, std::move(bytes)); });
+}
+
+void GetStreamFromClipboard(TClipboardFormat format, TStream& stream) {
+  WithClipboardOpen([&] {
+    std::optional<std::string> data = Clipboard().GetAsHandle(format);
+    if (data && !data->empty()) stream.WriteBuffer(data->data(), static_cast<std::int64_t>(data->size()));
+  });
+}
+
+bool IsNtPlatform() { return true; }
+
+void AppendZeroByte(TStream& stream) {
+  const char zero = 0;
+  stream.WriteBuffer(&zero, 1);
+}
+
+void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
+  TClipboard& clipboard = Clipboard();
+  clipboard.Open();
+  TDataSet* ds = grid.DataSet();
+  try {
+    if (ds) ds->DisableControls();
+  } catch (...) {
+    CloseAfterFailure(clipboard);
+    throw;
+  }
+  try {
+    auto buffer = std::make_unique<TMemoryStreamX>();
+    buffer->SetGrowthStep(kCopyBufferGrowthStep);
+
+    ExportGridToStream(TDBGridXExportAsText::Class(), grid, *buffer, wholeDataSet);
+    AppendZeroByte(*buffer);
+    if (IsNtPlatform()) PutStreamOnClipboardAsUnicode(*buffer);
+    buffer->Clear();
+
+    ExportGridToStream(TDBGridXExportAsCSV::Class(), grid, *buffer, wholeDataSet);
+    AppendZeroByte(*buffer);
+    PutStreamOnClipboard(CsvClipboardFormat, *buffer);
+    buffer->Clear();
+
+    ExportGridToStream(TDBGridXExportAsRTF::Class(), grid, *buffer, wholeDataSet);
+    AppendZeroByte(*buffer);
+    PutStreamOnClipboard(RtfClipboardFormat, *buffer);
+    buffer->Clear();
+
+    // The grid format closes itself with its end tag: no 0 byte.
+    ExportGridToStream(TDBGridXExportAsVCLDBIF::Class(), grid, *buffer, wholeDataSet);
+    PutStreamOnClipboard(VcldbifClipboardFormat, *buffer);
+    buffer->Clear();
+  } catch (...) {
+    CloseAfterFailure(clipboard);
+    EnableAfterFailure(ds);
+    throw;
+  }
+  try {
+    clipboard.Close();
+  } catch (...) {
+    EnableAfterFailure(ds);
+    throw;
+  }
+  if (ds) ds->EnableControls();
+}
+
+void PasteIntoGrid(TCustomDBGridX& grid, bool wholeDataSet) {
+  WithClipboardOpen([&] {
+    TClipboard& clipboard = Clipboard();
+    TMemoryStream buffer;
+    if (VcldbifClipboardFormat != 0 && clipboard.HasFormat(VcldbifClipboardFormat)) {
+      GetStreamFromClipboard(VcldbifClipboardFormat, buffer);
+      buffer.SetPosition(0);
+      ImportGridFromStream(TDBGridXImportAsVCLDBIF::Class(), grid, buffer, wholeDataSet);
+    } else if (clipboard.HasFormat(CF_TEXT)) {
+      GetStreamFromClipboard(CF_TEXT, buffer);
+      buffer.SetPosition(0);
+      ImportGridFromStream(TDBGridXImportAsText::Class(), grid, buffer, wholeDataSet);
+    }
+  });
+}
+
+void InstallGridEditActions() {
+  TGridEditActionHandlers handlers;
+  handlers.copy = CopyGridSelection;
+  handlers.cut = CutGridSelection;
+  handlers.paste = PasteIntoGrid;
+  handlers.deleteSelection = DeleteGridSelection;
+  handlers.canPaste = [] {
+    try {
+      TClipboard& clipboard = Clipboard();
+      return (VcldbifClipboardFormat != 0 && clipboard.HasFormat(VcldbifClipboardFormat)) ||
+             clipboard.HasFormat(CF_TEXT);
+    } catch (const EClipboardException&) {
+      return false;  // a clipboard that cannot be had holds nothing to paste
+    }
+  };
+  handlers.clipboardText = [] { return Clipboard().AsText(); };
+  SetGridEditActionHandlers(std::move(handlers));
+}

@@ -12,26 +12,46 @@ TBookmark TBMListX::Item(int index) const {
   return items_[static_cast<size_t>(index)];
 }
 
-bool TBMListX::Contains(TBookmark b) const { return std::find(items_.begin(), items_.end(), b) != items_.end(); }
+bool TBMListX::Contains(TBookmark b) const { return members_.count(b) != 0; }
 
 void TBMListX::Add(TBookmark b) {
-  if (b == kNoBookmark || Contains(b)) return;
+  if (b == kNoBookmark || !members_.insert(b).second) return;
   TDataSet* ds = grid_.DataSet();
   auto less = [ds](TBookmark x, TBookmark y) { return ds ? ds->CompareBookmarks(x, y) < 0 : x < y; };
   items_.insert(std::upper_bound(items_.begin(), items_.end(), b, less), b);
 }
 
-void TBMListX::Remove(TBookmark b) { items_.erase(std::remove(items_.begin(), items_.end(), b), items_.end()); }
+void TBMListX::AddMany(const std::vector<TBookmark>& bookmarks) {
+  for (TBookmark b : bookmarks) {
+    if (b != kNoBookmark && members_.insert(b).second) items_.push_back(b);
+  }
+  Sort();
+}
+
+void TBMListX::Remove(TBookmark b) {
+  if (members_.erase(b)) items_.erase(std::remove(items_.begin(), items_.end(), b), items_.end());
+}
+
+void TBMListX::Sort() {
+  TDataSet* ds = grid_.DataSet();
+  if (!ds) return;
+  std::stable_sort(items_.begin(), items_.end(), [ds](TBookmark x, TBookmark y) { return ds->CompareBookmarks(x, y) < 0; });
+}
 
 void TBMListX::Refresh() {
   TDataSet* ds = grid_.DataSet();
   if (!ds || !ds->Active()) {
-    items_.clear();
+    Clear();
     return;
   }
-  items_.erase(std::remove_if(items_.begin(), items_.end(), [ds](TBookmark b) { return !ds->BookmarkValid(b); }),
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&](TBookmark b) {
+                                if (ds->BookmarkValid(b)) return false;
+                                members_.erase(b);
+                                return true;
+                              }),
                items_.end());
-  std::sort(items_.begin(), items_.end(), [ds](TBookmark x, TBookmark y) { return ds->CompareBookmarks(x, y) < 0; });
+  Sort();
 }
 
 // ---- TDBGridXSelectionRect -------------------------------------------------------------
@@ -97,7 +117,7 @@ void TDBGridXSelection::UnselectRecord(TBookmark record) {
 
 void TDBGridXSelection::SelectRecords(const std::vector<TBookmark>& records) {
   Clear();
-  for (TBookmark b : records) rows_.Add(b);
+  rows_.AddMany(records);
   type_ = rows_.Count() ? gstRecordBookmarks : gstNon;
 }
 

@@ -2,6 +2,7 @@
 // The grid's selection: nothing, records (bookmarks kept in data-set order), a rectangle of
 // cells, whole columns, or everything.
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/data/data_set.h"
@@ -10,7 +11,8 @@
 
 class TCustomDBGridX;
 
-// Selected records as bookmarks, kept sorted in the data set's order.
+// Selected records as bookmarks, kept sorted in the data set's order. Membership is a hash
+// lookup, so selecting a range of a million records stays quick.
 class TBMListX {
  public:
   explicit TBMListX(TCustomDBGridX& grid) : grid_(grid) {}
@@ -19,15 +21,22 @@ class TBMListX {
   TBookmark operator[](int index) const { return Item(index); }
   bool Contains(TBookmark b) const;
   void Add(TBookmark b);      // at its place in data-set order; nothing when present
+  // Adds many at once (one sort instead of one insertion each).
+  void AddMany(const std::vector<TBookmark>& bookmarks);
   void Remove(TBookmark b);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    members_.clear();
+  }
   // Re-sorts after the data set's order changed (a sort), dropping bookmarks of records
   // that are gone.
   void Refresh();
 
  private:
+  void Sort();
   TCustomDBGridX& grid_;
   std::vector<TBookmark> items_;
+  std::unordered_set<TBookmark> members_;
 };
 
 // A block of cells: columns LeftCol..RightCol (indexes into the grid's Columns) and the

@@ -24,6 +24,7 @@ void AppendQuoted(AnsiString& out, const AnsiString& value) {
 
 void TDBGridXExportAsText::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
   FirstLine = true;
+  CellPrefix.clear();
   TDBGridXExport::ExportRowsToStream(stream, wholeDataSet);
 }
 
@@ -40,7 +41,17 @@ void TDBGridXExportAsText::StartCell() {
     FirstCell = false;
     return;
   }
-  WriteRawString(*Stream, kTab);
+  CellPrefix = kTab;
+}
+
+void TDBGridXExportAsText::WriteCellValue(const AnsiString& value) {
+  if (CellPrefix.empty()) {
+    WriteRawString(*Stream, value);
+    return;
+  }
+  cell_.assign(CellPrefix).append(value);
+  CellPrefix.clear();
+  WriteRawString(*Stream, cell_);
 }
 
 void TDBGridXExportAsText::EmitTitleRow(const TColumnsXList& columns) {
@@ -61,7 +72,7 @@ void TDBGridXExportAsText::EmitDataRow(const TColumnsXList& columns) {
 
 void TDBGridXExportAsText::EmitDataCell(TColumnX&, TColCellParamsX& params) {
   StartCell();
-  WriteRawString(*Stream, params.Text);
+  WriteCellValue(params.Text);
 }
 
 void TDBGridXExportAsText::EmitFooterRow(const TColumnsXList& columns, int footerRow) {
@@ -72,13 +83,14 @@ void TDBGridXExportAsText::EmitFooterRow(const TColumnsXList& columns, int foote
 
 void TDBGridXExportAsText::EmitFooterCell(int, int, TColumnX&, TFont&, TColor, TAlignment, const AnsiString& text) {
   StartCell();
-  WriteRawString(*Stream, text);
+  WriteCellValue(text);
 }
 
 // ---- TDBGridXExportAsCSV ---------------------------------------------------------------
 
 void TDBGridXExportAsCSV::WriteQuoted(const AnsiString& value) {
-  quoted_.clear();
+  quoted_.assign(CellPrefix);
+  CellPrefix.clear();
   AppendQuoted(quoted_, value);
   WriteRawString(*Stream, quoted_);
 }
@@ -88,7 +100,7 @@ void TDBGridXExportAsCSV::StartCell() {
     FirstCell = false;
     return;
   }
-  WriteRawString(*Stream, AnsiString(1, Separator));
+  CellPrefix.assign(1, Separator);
 }
 
 void TDBGridXExportAsCSV::EmitTitleRow(const TColumnsXList& columns) {

@@ -39,12 +39,20 @@ class TDBGridXExportAsText : public TDBGridXExport {
 
   // The line end before every line but the run's first.
   virtual void StartLine();
-  // The separator before every value of a data or footer line but its first.
+  // The separator before every value of a data or footer line but its first. It goes out
+  // together with the value that follows it, in one write (WriteCellValue).
   virtual void StartCell();
 
  protected:
+  // Writes a cell's value, preceded by the separator that StartCell left pending.
+  void WriteCellValue(const AnsiString& value);
+
   bool FirstLine = false;
   bool FirstCell = false;
+  AnsiString CellPrefix;  // the pending separator: empty or one byte
+
+ private:
+  AnsiString cell_;  // reused for every separator and value written together
 };
 
 class TDBGridXExportAsCSV : public TDBGridXExportAsText {
@@ -63,7 +71,8 @@ class TDBGridXExportAsCSV : public TDBGridXExportAsText {
   char Separator;
 
  protected:
-  // Writes the value in double quotes, each double quote in it doubled, as one string.
+  // Writes the pending separator and the value in double quotes, each double quote in it
+  // doubled, as one string.
   void WriteQuoted(const AnsiString& value);
 
  private:

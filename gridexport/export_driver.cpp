@@ -132,16 +132,16 @@ void TDBGridXExport::EmitDataRow(const TColumnsXList& columns) {
   TFont font;  // the row's working font, reused for every cell
   for (TColumnX* c : columns) {
     font = c->Font();
+    TColor background = c->Color();  // kept apart from the parameters for the grid's handler
     CellParams.Row = -1;
     CellParams.DataCol = -1;
     CellParams.State = {};
     CellParams.Font = &font;
-    CellParams.Background = c->Color();
+    CellParams.Background = background;
     CellParams.Alignment = c->Alignment();
     CellParams.ImageIndex = c->ImageIndex();
     CellParams.Text = c->DisplayText();
     CellParams.CheckBoxValue = c->CheckboxState();
-    TColor background = c->Color();
     if (Grid->OnGetCellParams) Grid->OnGetCellParams(*Grid, *c, font, background, {});
     if (c->OnGetCellParams) c->OnGetCellParams(*c, false, CellParams);
     // The cell's background is the grid handler's; a column handler's does not reach it.

@@ -115,8 +115,9 @@ AnsiString TColumnX::DisplayText() const {
 }
 
 int TColumnX::ImageIndex() const {
+  if (!ImageList) return -1;  // before the field: exports ask this for every cell
   TField* f = Field();
-  if (!f || !ImageList || f->IsNull()) return -1;
+  if (!f || f->IsNull()) return -1;
   AnsiString value = f->AsString();
   if (!KeyList.empty()) {
     for (size_t i = 0; i < KeyList.size(); ++i) {
@@ -135,7 +136,8 @@ int TColumnX::ImageIndex() const {
 
 TCheckBoxState TColumnX::CheckboxState() const {
   TField* f = Field();
-  if (!f || !Checkboxes()) return cbUnchecked;
+  // Checkboxes() without finding the field a second time: exports ask this for every cell.
+  if (!f || !(checkboxes_ ? *checkboxes_ : f->DataType() == ftBoolean)) return cbUnchecked;
   if (f->IsNull()) return cbGrayed;
   if (f->DataType() == ftBoolean) return f->AsBoolean() ? cbChecked : cbUnchecked;
   // Another type shows a check box through KeyList: entry 0 is the checked value,

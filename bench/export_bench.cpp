@@ -1,0 +1,140 @@
+// export-bench [--repeat N] [--only text|csv|xls] [--mdb-export] FILE.mdb OUTDIR
+//
+// Loads the table `kray` of FILE.mdb through the Jet layer, shows all of its rows in a grid
+// (an in-memory data set over the table's rows, one grid column per field) and times the
+// exports of the program's export command:
+//   text   every row to OUTDIR/export-bench.txt
+//   csv    every row to OUTDIR/export-bench.csv
+//   xls    the first 65,000 rows to OUTDIR/export-bench.xls
+// Each export runs N times (default 3); the median is reported. With --mdb-export it also
+// times `mdb-export FILE.mdb kray > OUTDIR/mdb-export.csv` (N times, median), the baseline.
+// --only runs one format (for profiling).
+// Prints (tab-separated):
+//   load  <rows>  <ms>
+//   <format>  <rows>  <bytes>  <median ms>  <MB/s>
+//   mdb-export  <rows>  <bytes>  <median ms>  <MB/s>
+//   csv/mdb-export  <ratio of the medians>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gridexport/export_text.h"
+#include "gridexport/export_xls.h"
+#include "platform/core/exceptions.h"
+#include "platform/data/mem_data_set.h"
+#include "platform/grid/dbgridx.h"
+#include "platform/jet/jet_database.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A grid over the first `rows` rows of the table, one column per field.
+struct TableGrid {
+  TableGrid(const std::shared_ptr<const JetTable>& table, int rows) {
+    std::vector<std::int32_t> ids(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) ids[static_cast<size_t>(i)] = i;
+    ds.AttachRows(table, std::move(ids));
+    ds.Open();
+    grid.SetDataSource(&source);
+    for (int i = 0; i < ds.FieldCount(); ++i) grid.Columns().Add().SetFieldName(ds.Field(i).FieldName);
+  }
+  TMemDataSet ds;
+  TDataSource source{&ds};
+  TDBGridX grid;
+};
+
+void Report(const char* name, int rows, long long bytes, double ms) {
+  std::printf("%s\t%d\t%lld\t%.0f\t%.1f\n", name, rows, bytes, ms, bytes / 1e6 / (ms / 1e3));
+  std::fflush(stdout);
+}
+
+double TimeExport(const char* name, const TDBGridXExportClass& cls, TableGrid& g, const std::string& path,
+                  int repeat) {
+  std::vector<double> times;
+  for (int i = 0; i < repeat; ++i) {
+    auto t0 = Clock::now();
+    ExportGridToFile(cls, g.grid, path, true);
+    times.push_back(Ms(Clock::now() - t0));
+  }
+  double ms = Median(times);
+  Report(name, g.ds.RecordCount(), FileSize(path), ms);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 3;
+  bool mdbExport = false;
+  std::string only;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    else if (std::strcmp(argv[i], "--mdb-export") == 0) mdbExport = true;
+    else args.push_back(argv[i]);
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: export-bench [--repeat N] [--only text|csv|xls] [--mdb-export] FILE.mdb OUTDIR\n");
+    return 2;
+  }
+  const std::string& mdb = args[0];
+  const std::string& out = args[1];
+  try {
+    auto t0 = Clock::now();
+    JetDatabase db(mdb);
+    std::shared_ptr<const JetTable> table = db.Table("kray");
+    std::printf("load\t%d\t%.0f\n", table->RowCount(), Ms(Clock::now() - t0));
+
+    auto wanted = [&](const char* format) { return only.empty() || only == format; };
+    TableGrid all(table, table->RowCount());
+    if (wanted("text")) TimeExport("text", TDBGridXExportAsText::Class(), all, out + "/export-bench.txt", repeat);
+    double csv = 0;
+    if (wanted("csv")) csv = TimeExport("csv", TDBGridXExportAsCSV::Class(), all, out + "/export-bench.csv", repeat);
+    if (wanted("xls")) {
+      TableGrid first(table, std::min(65000, table->RowCount()));
+      TimeExport("xls", TDBGridXExportAsXLS::Class(), first, out + "/export-bench.xls", repeat);
+    }
+
+    if (mdbExport) {
+      const std::string target = out + "/mdb-export.csv";
+      const std::string command = "mdb-export '" + mdb + "' kray > '" + target + "'";
+      std::vector<double> times;
+      for (int i = 0; i < repeat; ++i) {
+        auto t1 = Clock::now();
+        if (std::system(command.c_str()) != 0) {
+          std::fprintf(stderr, "export-bench: %s failed\n", command.c_str());
+          return 1;
+        }
+        times.push_back(Ms(Clock::now() - t1));
+      }
+      const double ms = Median(times);
+      Report("mdb-export", table->RowCount(), FileSize(target), ms);
+      if (csv > 0) std::printf("csv/mdb-export\t%.2f\n", csv / ms);
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "export-bench: %s\n", e.Message().c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -84,11 +84,13 @@ void AppendZeroByte(TStream& stream) {
 }
 
 void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
+  // Without an open data set there are no rows to copy, and the clipboard is left alone.
+  if (!grid.DataLinkActive()) return;
   TClipboard& clipboard = Clipboard();
   clipboard.Open();
   TDataSet* ds = grid.DataSet();
   try {
-    if (ds) ds->DisableControls();
+    ds->DisableControls();
   } catch (...) {
     CloseAfterFailure(clipboard);
     throw;
@@ -127,10 +129,12 @@ void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
     EnableAfterFailure(ds);
     throw;
   }
-  if (ds) ds->EnableControls();
+  ds->EnableControls();
 }
 
 void PasteIntoGrid(TCustomDBGridX& grid, bool wholeDataSet) {
+  // Without an open data set there is nothing to paste into.
+  if (!grid.DataLinkActive()) return;
   WithClipboardOpen([&] {
     TClipboard& clipboard = Clipboard();
     TMemoryStream buffer;

@@ -38,10 +38,12 @@ void AppendZeroByte(TStream& stream);
 // the clipboard as Unicode text, CSV, RTF and the grid's own format, in one open of the
 // clipboard: the first put replaces the clipboard's earlier content. When an export fails
 // the formats put before it stay; a failure before the first put leaves the clipboard as it
-// was. The current record is left where it was.
+// was. The current record is left where it was. Nothing happens (the clipboard keeps what
+// it held) when the grid has no open data set.
 void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet);
 // Imports the clipboard's "VCLDBIF", else its plain text, into the grid's data set; with
-// neither, nothing changes. The clipboard stays open for the whole import.
+// neither, or when the grid has no open data set, nothing changes. The clipboard stays open
+// for the whole import.
 void PasteIntoGrid(TCustomDBGridX& grid, bool wholeDataSet);
 
 // Installs the grid edit keys' actions (copy, cut, paste, delete) for every grid, with the

@@ -78,8 +78,10 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
     throw;
   }
 
-  // The exported column list: the grid's or the selection's, or one made for a rectangle,
-  // released before the position is restored.
+  // The exported column list, made for the run from the grid's visible columns, the
+  // selection's columns or the rectangle's, and released before the position is restored.
+  // A copy, so that it stays as it was chosen while event handlers run, even one that changes
+  // the grid's selection or its columns' visibility.
   std::optional<TColumnsXList> madeList;
   auto closing = [&] {
     ExportColumns = nullptr;
@@ -94,7 +96,6 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
   };
 
   try {
-    const TColumnsXList* columns;
     switch (kind) {
       case gstRectangle: {
         madeList.emplace();
@@ -103,12 +104,12 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
           TColumnX& c = Grid->Columns()[i];
           if (c.Visible()) madeList->Add(&c);
         }
-        columns = &*madeList;
         break;
       }
-      case gstColumns: columns = &selection.Columns(); break;
-      default: columns = &Grid->VisibleColumnList();
+      case gstColumns: madeList.emplace(selection.Columns()); break;
+      default: madeList.emplace(Grid->VisibleColumnList());
     }
+    const TColumnsXList* columns = &*madeList;
     ExportColumns = columns;
     FooterTotals.assign(static_cast<size_t>(Grid->FooterRowCount) * static_cast<size_t>(columns->Count()), Currency{});
 

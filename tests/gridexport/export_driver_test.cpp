@@ -143,6 +143,8 @@ TEST(ExportDriver, RecordsAndColumnsBySelectionKind) {
        [](FiveRecords& g) { g.grid.Selection().SelectRect(0, 0, g.Of('b'), g.Of('b')); }, true,
        "B T:no|name|zip R:4|a|za R:2|b|zb R:5|c|zc R:1|d|zd R:3|e|ze E"},
       {"nothing selected: nothing at all", [](FiveRecords& g) { g.grid.Selection().Clear(); }, false, ""},
+      {"nothing selected, the whole data set: everything", [](FiveRecords& g) { g.grid.Selection().Clear(); }, true,
+       "B T:no|name|zip R:4|a|za R:2|b|zb R:5|c|zc R:1|d|zd R:3|e|ze E"},
       {"no visible columns: empty rows, footers still run",
        [](FiveRecords& g) {
          for (const auto& c : g.grid.Columns()) c->SetVisible(false);
@@ -236,6 +238,28 @@ TEST(ExportDriver, CellParametersAndBothCellEvents) {
   EXPECT_FALSE(columnEditMode);
   EXPECT_EQ(seen, (std::vector<std::string>{"changed", "a", "za"}));
   (void)name;
+}
+
+TEST(ExportDriver, ExportedColumnsStayAsChosenWhileHandlersRun) {
+  // A handler that changes the selection or the visible columns during the run does not
+  // change the columns of the rows still to come.
+  {
+    FiveRecords g;
+    g.grid.Selection().SelectColumns({&g.grid.Columns()[3], &g.grid.Columns()[0]});
+    g.grid.OnGetCellParams = [](TCustomDBGridX& grid, TColumnX&, TFont&, TColor&, TGridDrawState) {
+      grid.Selection().Clear();
+    };
+    EXPECT_EQ(Record(g.grid), "B T:zip|no R:za|4 R:zb|2 R:zc|5 R:zd|1 R:ze|3 E");
+  }
+  {
+    FiveRecords g;
+    g.grid.Selection().SelectAll();
+    g.grid.OnGetCellParams = [](TCustomDBGridX& grid, TColumnX&, TFont&, TColor&, TGridDrawState) {
+      grid.Columns()[1].SetVisible(false);
+      grid.VisibleColumnList();  // the grid rebuilds its list of visible columns
+    };
+    EXPECT_EQ(Record(g.grid), "B T:no|name|zip R:4|a|za R:2|b|zb R:5|c|zc R:1|d|zd R:3|e|ze E");
+  }
 }
 
 TEST(ExportDriver, PositionAndControlsComeBackAfterAFailure) {

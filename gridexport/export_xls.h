@@ -8,10 +8,12 @@
 // fields NUMBER, nulls and columns without a field BLANK, everything else LABEL holding the
 // cell's ANSI text. Sum and count footers are written as NUMBER from the footer totals.
 //
-// Limits, checked before anything is written: a sheet holds at most 65,536 rows (title,
-// records and footers together) and 256 columns; a run that would pass either raises an
-// error that says so. A LABEL text longer than 65,527 bytes is cut to 65,527 bytes. No
-// record is ever written with a field that overflows.
+// Limits: a sheet holds at most 65,536 rows (title, records and footers together) and 256
+// columns (the columns of an Excel 97-2003 sheet; readers refuse more). A run that would pass
+// either raises EXlsSheetLimitError before BOF is written, the records counted without moving
+// the data set. A LABEL text longer than 65,527 bytes is cut to 65,527 bytes. No record is
+// ever written with a field that overflows: should the run write more cells than it counted
+// (an event handler adding records), the record that would not fit raises the same error.
 
 #include <cstdint>
 #include <initializer_list>
@@ -19,7 +21,7 @@
 #include "gridexport/export_framework.h"
 #include "platform/core/exceptions.h"
 
-// A run that does not fit an Excel sheet; raised before anything is written.
+// A run that does not fit an Excel sheet.
 class EXlsSheetLimitError : public Exception {
  public:
   using Exception::Exception;

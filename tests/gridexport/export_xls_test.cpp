@@ -324,3 +324,21 @@ TEST(XlsExport, NumbersGoThroughTheWriteAll) {
   }
   EXPECT_FALSE(n.ds.ControlsDisabled());
 }
+
+TEST(XlsExport, NoRecordIsWrittenPastTheSheet) {
+  // Cells beyond those counted before BOF (as when a handler adds records during the run):
+  // the record that would not fit the 16-bit row field raises instead of wrapping to row 0.
+  TestGrid g({{"v", ftInteger}});
+  TColumnX& c = g.AddColumn("v");
+  TColumnsXList one({&c});
+  TDBGridXExportAsXLS x;
+  TMemoryStream s;
+  x.Grid = &g.grid;
+  x.Stream = &s;
+  x.ExportColumns = &one;
+  for (int i = 0; i < 65536; ++i) x.WriteBlankCell();
+  EXPECT_EQ(Hex(s.Bytes().substr(s.Size() - 10)), "01 02 06 00 FF FF 00 00 17 00");
+  EXPECT_THROW(x.WriteRkCell(1), EXlsSheetLimitError);
+  EXPECT_THROW(x.WriteLabelCell("x"), EXlsSheetLimitError);
+  EXPECT_EQ(s.Size(), 65536 * 10);
+}

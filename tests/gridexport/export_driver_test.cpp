@@ -182,7 +182,6 @@ TEST(ExportDriver, CellParametersAndBothCellEvents) {
   FiveRecords g;
   g.grid.Selection().SelectRecord(g.Of('a'));
   TColumnX& no = g.grid.Columns()[0];
-  TColumnX& name = g.grid.Columns()[1];
   no.SetColor(clYellow);
   no.SetAlignment(taCenter);
   TFont italic;
@@ -237,7 +236,6 @@ TEST(ExportDriver, CellParametersAndBothCellEvents) {
   gOnCell = nullptr;
   EXPECT_FALSE(columnEditMode);
   EXPECT_EQ(seen, (std::vector<std::string>{"changed", "a", "za"}));
-  (void)name;
 }
 
 TEST(ExportDriver, ExportedColumnsStayAsChosenWhileHandlersRun) {

@@ -42,25 +42,27 @@ struct OneColumn : TestGrid {
   }
 };
 
-// A read-only table of n rows with one integer column "n" (the row number), for the limits.
+// A read-only table of n rows with one integer column "n": the row number, or with
+// `descending` the rows counted down (sorting by "n" then reverses the order), for the limits.
 class CountingRows : public TRowSource {
  public:
-  explicit CountingRows(int rows) : rows_(rows) { def_ = {"n", ftInteger}; }
+  CountingRows(int rows, bool descending) : rows_(rows), descending_(descending) { def_ = {"n", ftInteger}; }
   int RowCount() const override { return rows_; }
   int ColumnCount() const override { return 1; }
   const TFieldDef& Column(int) const override { return def_; }
   bool IsNull(int, int) const override { return false; }
-  Variant Value(int row, int) const override { return Variant::FromInteger(row); }
+  Variant Value(int row, int) const override { return Variant::FromInteger(descending_ ? rows_ - 1 - row : row); }
   std::string_view Text(int, int) const override { return {}; }
 
  private:
   int rows_;
+  bool descending_;
   TFieldDef def_;
 };
 
 struct ManyRows {
-  explicit ManyRows(int rows) {
-    auto source = std::make_shared<CountingRows>(rows);
+  explicit ManyRows(int rows, bool descending = false) {
+    auto source = std::make_shared<CountingRows>(rows, descending);
     std::vector<std::int32_t> ids(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) ids[static_cast<size_t>(i)] = i;
     ds.AttachRows(source, std::move(ids));
@@ -274,6 +276,21 @@ TEST(XlsExport, SheetLimits) {
     g.ds.EnableControls();
     EXPECT_FALSE(g.ds.ControlsDisabled());
   }
+}
+
+TEST(XlsExport, RectangleWhoseBottomNoLongerFollowsItsTopCountsToTheEnd) {
+  ManyRows g(70000, true);
+  g.grid.Options.Exclude(dgTitles);
+  g.grid.Selection().SelectRect(0, 0, g.At(69900), g.At(69951));
+  g.ds.SortByField("n");  // reversed: the top record now stands at 100, the bottom one at 49
+  TMemoryStream s;
+  try {
+    ExportGridToStream(TDBGridXExportAsXLS::Class(), g.grid, s, false);
+    ADD_FAILURE() << "not refused";
+  } catch (const EXlsSheetLimitError& e) {
+    EXPECT_NE(e.Message().find("this export has 69,900."), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(s.Size(), 0);
 }
 
 TEST(XlsExport, ColumnLimit) {

@@ -1,0 +1,6 @@
+#include "app/program_main.h"
+
+int main() {
+  ProgramMain();
+  return 0;
+}

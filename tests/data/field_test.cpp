@@ -67,13 +67,10 @@ TEST_F(Fields, TextsConvertToEachFieldsTypeAndBack) {
       {ftBoolean, "FALSE", "False"},
       {ftString, "as is ", "as is "},
       {ftMemo, "line\r\nline", "line\r\nline"},
-      {ftBytes, std::string("\x00\x01\xFF", 3).c_str(), ""},
   };
   for (const Case& c : cases) {
     F(c.type).SetAsString(c.in);
-    if (c.type != ftBytes) {
-      EXPECT_EQ(F(c.type).AsString(), c.out) << FieldTypeName(c.type);
-    }
+    EXPECT_EQ(F(c.type).AsString(), c.out) << FieldTypeName(c.type);
   }
   F(ftBytes).SetAsString(std::string("\x00\x01\xFF", 3));
   EXPECT_EQ(F(ftBytes).AsString(), std::string("\x00\x01\xFF", 3));

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <stdexcept>
@@ -17,6 +18,7 @@ struct CodePageTables {
   std::array<unsigned char, 256> upper{};
   std::array<unsigned char, 256> lower{};
   std::array<std::uint16_t, 256> weight{};
+  std::array<unsigned char, 256> rank{};  // the weights numbered densely, in their order
 
   CodePageTables() {
     iconv_t cd = iconv_open("UTF-32LE", kAnsiCodePageName);
@@ -57,6 +59,12 @@ struct CodePageTables {
       }
     }
     for (int b = 0; b < 256; ++b) weight[b] = ComputeWeight(static_cast<unsigned char>(b));
+    std::array<std::uint16_t, 256> sorted = weight;
+    std::sort(sorted.begin(), sorted.end());
+    auto end = std::unique(sorted.begin(), sorted.end());
+    for (int b = 0; b < 256; ++b) {
+      rank[b] = static_cast<unsigned char>(std::lower_bound(sorted.begin(), end, weight[b]) - sorted.begin());
+    }
   }
 
   std::uint16_t ComputeWeight(unsigned char c) const {
@@ -280,4 +288,9 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+void AppendAnsiSortKey(std::string_view s, std::string& out) {
+  const CodePageTables& t = Tables();
+  for (char ch : s) out += static_cast<char>(t.rank[static_cast<unsigned char>(ch)]);
 }

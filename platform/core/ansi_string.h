@@ -47,3 +47,6 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 // The collation weight of one byte under AnsiCompareText (equal weights compare equal).
 std::uint16_t AnsiCollationWeight(unsigned char c);
+// Appends the sort key of s to out: bytes whose plain byte order (memcmp, shorter first)
+// is AnsiCompareText's order, for sorting many texts fast.
+void AppendAnsiSortKey(std::string_view s, std::string& out);

@@ -120,17 +120,37 @@ void TMemDataSet::SortByField(std::string_view fieldName) {
   TBookmark current = GetBookmark();
   switch (field.DataType()) {
     case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo: case ftGuid: {
-      auto text = [&](std::int32_t id) -> std::pair<bool, std::string_view> {
-        if (source_) return {source_->IsNull(id, fieldNo), source_->Text(id, fieldNo)};
-        const Variant& v = records_[static_cast<size_t>(id)][static_cast<size_t>(fieldNo)];
-        return {v.IsNullOrEmpty(), v.RawBytes()};
-      };
-      std::stable_sort(order_.begin(), order_.end(), [&](std::int32_t a, std::int32_t b) {
-        auto [na, ta] = text(a);
-        auto [nb, tb] = text(b);
-        if (na || nb) return na && !nb;
-        return AnsiCompareText(ta, tb) < 0;
+      // A sort key per record, made once and compared as plain bytes: far quicker than
+      // collating every pair anew on a million records.
+      const size_t n = order_.size();
+      std::string keys;
+      std::vector<size_t> keyStart(n + 1);
+      std::vector<char> null(n);
+      for (size_t i = 0; i < n; ++i) {
+        std::int32_t id = order_[i];
+        std::string_view text;
+        if (source_) {
+          null[i] = source_->IsNull(id, fieldNo);
+          text = source_->Text(id, fieldNo);
+        } else {
+          const Variant& v = records_[static_cast<size_t>(id)][static_cast<size_t>(fieldNo)];
+          null[i] = v.IsNullOrEmpty();
+          text = v.RawBytes();
+        }
+        keyStart[i] = keys.size();
+        if (!null[i]) AppendAnsiSortKey(text, keys);
+      }
+      keyStart[n] = keys.size();
+      auto key = [&](size_t i) { return std::string_view(keys.data() + keyStart[i], keyStart[i + 1] - keyStart[i]); };
+      std::vector<size_t> byKey(n);
+      for (size_t i = 0; i < n; ++i) byKey[i] = i;
+      std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
+        if (null[a] || null[b]) return null[a] && !null[b];
+        return key(a) < key(b);
       });
+      std::vector<std::int32_t> sorted(n);
+      for (size_t i = 0; i < n; ++i) sorted[i] = order_[byKey[i]];
+      order_ = std::move(sorted);
       break;
     }
     default: {

@@ -55,3 +55,21 @@ TEST(AnsiString, Utf8Validation) {
   EXPECT_FALSE(IsValidUtf8("\xCF\xF0\xE8"));  // CP1251 "При"
   EXPECT_FALSE(IsValidUtf8("\xC0\x80"));      // overlong
 }
+
+TEST(AnsiString, SortKeysOrderAsAnsiCompareText) {
+  std::vector<AnsiString> texts;
+  for (const char* s : {"", "ив", "Ивашкин", "ИВАНЕНКО", "Ёлкин", "Ежов", "ёж", "Smith", "smith", "10", "1а", " Мира",
+                        "Мира", "О'Брайен", "ООО \"Ромашка_1\"", "Яковлев", "щорса"}) {
+    texts.push_back(Utf8ToAnsi(s));
+  }
+  for (const AnsiString& a : texts) {
+    for (const AnsiString& b : texts) {
+      std::string ka, kb;
+      AppendAnsiSortKey(a, ka);
+      AppendAnsiSortKey(b, kb);
+      int byKey = ka < kb ? -1 : (ka == kb ? 0 : 1);
+      int collated = AnsiCompareText(a, b);
+      EXPECT_EQ(byKey, collated < 0 ? -1 : (collated == 0 ? 0 : 1)) << AnsiToUtf8(a) << " / " << AnsiToUtf8(b);
+    }
+  }
+}

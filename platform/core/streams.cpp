@@ -14,6 +14,18 @@
 
 // ---- TStream ---------------------------------------------------------------------------
 
+namespace {
+// The position a seek leads to; never before the start (a stream may be positioned past its end).
+std::int64_t SeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset, TSeekOrigin origin) {
+  switch (origin) {
+    case TSeekOrigin::soBeginning: position = offset; break;
+    case TSeekOrigin::soCurrent: position += offset; break;
+    case TSeekOrigin::soEnd: position = size + offset; break;
+  }
+  return position < 0 ? 0 : position;
+}
+}  // namespace
+
 std::int64_t TStream::Size() {
   std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);
   std::int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -112,13 +124,7 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning: position_ = offset; break;
-    case TSeekOrigin::soCurrent: position_ += offset; break;
-    case TSeekOrigin::soEnd: position_ = size_ + offset; break;
-  }
-  if (position_ < 0) position_ = 0;
-  return position_;
+  return position_ = SeekTarget(position_, size_, offset, origin);
 }
 
 // ---- TFileStream -----------------------------------------------------------------------
@@ -237,13 +243,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning: position_ = offset; break;
-    case TSeekOrigin::soCurrent: position_ += offset; break;
-    case TSeekOrigin::soEnd: position_ = size_ + offset; break;
-  }
-  if (position_ < 0) position_ = 0;
-  return position_;
+  return position_ = SeekTarget(position_, size_, offset, origin);
 }
 
 void TFileStream::SetSize(std::int64_t newSize) {

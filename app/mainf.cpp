@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <limits>
 
+#include "app/compact_combo_style.h"
 #include "app/handler_guard.h"
 #include "app/icons.h"
 #include "app/status_bar.h"
@@ -139,6 +140,9 @@ void TForm1::CreateComponents() {
   fio_style = new QComboBox(GroupBox1);
   fio_style->setObjectName(QStringLiteral("fio_style"));
   fio_style->setEditable(false);  // choose only, no typing
+  auto* comboStyle = new TCompactComboStyle;
+  comboStyle->setParent(fio_style);
+  fio_style->setStyle(comboStyle);
   fio_style->addItems({QString::fromUtf8("Слева"), QString::fromUtf8("В любом месте"),
                        QString::fromUtf8("Полное соотв.")});
   fio_style->setCurrentIndex(-1);  // nothing chosen until FormCreate chooses

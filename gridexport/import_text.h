@@ -15,9 +15,11 @@
 // stored, empty ones included, except an empty last field (a TAB right before the CR LF or
 // the end adds nothing); an empty line stores nothing but still counts as a row. A CR LF at
 // the very end does not begin another row.
-// A lookup column stores the key of the lookup record whose result field begins with the
-// text (letter case ignored); a key pick list column stores the KeyList entry at the index
-// of the PickList entry equal to the text (letter case ignored), or null when none is.
+// A lookup column stores the key of the first lookup record whose result field begins with
+// the text (letter case ignored) and leaves the key alone when none does; an empty text
+// clears the key (it would begin every result). A key pick list column stores the KeyList
+// entry at the index of the PickList entry equal to the text (letter case ignored), or null
+// when none is.
 
 #include <cstdint>
 

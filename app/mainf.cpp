@@ -141,7 +141,7 @@ void TForm1::CreateComponents() {
   fio_style->setObjectName(QStringLiteral("fio_style"));
   fio_style->setEditable(false);  // choose only, no typing
   auto* comboStyle = new TCompactComboStyle;
-  comboStyle->setParent(fio_style);
+  comboStyle->setParent(this);  // goes after the group box that holds the list
   fio_style->setStyle(comboStyle);
   fio_style->addItems({QString::fromUtf8("Слева"), QString::fromUtf8("В любом месте"),
                        QString::fromUtf8("Полное соотв.")});

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/mainf.h"
 #include "app/status_bar.h"
 #include "gridexport/clipboard_transfer.h"
@@ -44,6 +46,14 @@ inline void TestApp() {
   }();
   (void)done;
 }
+
+// Ends the Qt application after the last test, while Qt's own globals still stand (the
+// application object itself lives until the process's static objects go).
+class TAppEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { Application().Finalize(); }
+};
+inline testing::Environment* const kAppEnvironment = testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 // The save dialog's answer: confirmed with a file name and a type, or cancelled.
 struct TSaveAnswer {

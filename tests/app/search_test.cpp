@@ -44,7 +44,7 @@ struct TSearchCase {
 
 }  // namespace
 
-TEST(Search, EachFieldGivesItsConditionAndValueAndFindsItsRows) {
+TEST(WindowSearch, EachFieldGivesItsConditionAndValueAndFindsItsRows) {
   const std::vector<int> allBut20 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21};
   const TSearchCase cases[] = {
       {"name from the left", "Ив", 0, "", "", "", "", false, "select * from kray where vlad like ?", {"Ив%"},
@@ -92,7 +92,7 @@ TEST(Search, EachFieldGivesItsConditionAndValueAndFindsItsRows) {
   }
 }
 
-TEST(Search, OneAndNoRowsFoundUseTheSameWords) {
+TEST(WindowSearch, OneAndNoRowsFoundUseTheSameWords) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   f.discrete->setChecked(true);
@@ -104,7 +104,7 @@ TEST(Search, OneAndNoRowsFoundUseTheSameWords) {
   EXPECT_EQ(f.ADOQuery1.RecordCount(), 0);
 }
 
-TEST(Search, WithNoConditionNothingChanges) {
+TEST(WindowSearch, WithNoConditionNothingChanges) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   // Nothing open yet.
@@ -134,7 +134,7 @@ TEST(Search, WithNoConditionNothingChanges) {
   EXPECT_TRUE(t.dialogs->errors.empty());
 }
 
-TEST(Search, AFailedSearchEmptiesTheGridButKeepsThePreviousCount) {
+TEST(WindowSearch, AFailedSearchEmptiesTheGridButKeepsThePreviousCount) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Search(U("Ив"));
@@ -160,7 +160,7 @@ TEST(Search, AFailedSearchEmptiesTheGridButKeepsThePreviousCount) {
   EXPECT_EQ(t.Status(), U("Найдено 5 записей."));
 }
 
-TEST(Search, TheBusyCursorShowsWhileTheQueryRuns) {
+TEST(WindowSearch, TheBusyCursorShowsWhileTheQueryRuns) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   struct TCursorWatch : TDataSetObserver {
@@ -179,7 +179,7 @@ TEST(Search, TheBusyCursorShowsWhileTheQueryRuns) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(Search, TitleClicksSortAscendingEveryTimeAndANewSearchDropsTheOrder) {
+TEST(WindowSearch, TitleClicksSortAscendingEveryTimeAndANewSearchDropsTheOrder) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Show();
@@ -210,7 +210,7 @@ TEST(Search, TitleClicksSortAscendingEveryTimeAndANewSearchDropsTheOrder) {
   EXPECT_TRUE(t.dialogs->errors.empty());
 }
 
-TEST(Search, ASortByAFieldTheResultLacksShowsTheErrorAndKeepsTheOrder) {
+TEST(WindowSearch, ASortByAFieldTheResultLacksShowsTheErrorAndKeepsTheOrder) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Search(U("Ив"));
@@ -223,7 +223,7 @@ TEST(Search, ASortByAFieldTheResultLacksShowsTheErrorAndKeepsTheOrder) {
   EXPECT_EQ(f.ADOQuery1.Sort(), "vlad");
 }
 
-TEST(Search, ResetClosesTheResultEmptiesTheFieldsAndKeepsTheModeAndTheTick) {
+TEST(WindowSearch, ResetClosesTheResultEmptiesTheFieldsAndKeepsTheModeAndTheTick) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   f.fio_style->setCurrentIndex(2);

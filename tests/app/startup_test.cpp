@@ -32,7 +32,7 @@ struct TIniCase {
 
 }  // namespace
 
-TEST(StartUp, TheCaptionIsTheIniValueOrTheDefaultAndNeverTheApplicationTitle) {
+TEST(WindowStartUp, TheCaptionIsTheIniValueOrTheDefaultAndNeverTheApplicationTitle) {
   const std::string longValue = [] {
     std::string s;
     for (int i = 0; i < 3000; ++i) s += i % 2 ? "Я" : "z";
@@ -66,7 +66,7 @@ TEST(StartUp, TheCaptionIsTheIniValueOrTheDefaultAndNeverTheApplicationTitle) {
   }
 }
 
-TEST(StartUp, FilesAreFoundBesideTheExecutableUnderItsBaseName) {
+TEST(WindowStartUp, FilesAreFoundBesideTheExecutableUnderItsBaseName) {
   // ".exe" in any letter case is dropped; a folder whose name holds ";" and a double quote
   // cannot add connection properties.
   TWindowTest t;
@@ -82,7 +82,7 @@ TEST(StartUp, FilesAreFoundBesideTheExecutableUnderItsBaseName) {
   EXPECT_EQ(t.form->DBS.Columns().Count(), 5);
 }
 
-TEST(StartUp, ASuccessfulStartGivesTheFiveColumnsAndTheFirstMode) {
+TEST(WindowStartUp, ASuccessfulStartGivesTheFiveColumnsAndTheFirstMode) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   EXPECT_EQ(Form1, &f);
@@ -104,7 +104,7 @@ TEST(StartUp, ASuccessfulStartGivesTheFiveColumnsAndTheFirstMode) {
   EXPECT_EQ(Form1, nullptr);
 }
 
-TEST(StartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShowsItAgain) {
+TEST(WindowStartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShowsItAgain) {
   TWindowTest t;
   t.folder.WriteFile("spr.ini", "[main]\ntitle=Без базы\n");
   TForm1& f = t.Create();
@@ -142,7 +142,7 @@ TEST(StartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShowsItAga
   EXPECT_TRUE(f.ADOConnection1.Connected());
 }
 
-TEST(StartUp, TheStandardErrorBoxIsTitledWithTheApplicationTitle) {
+TEST(WindowStartUp, TheStandardErrorBoxIsTitledWithTheApplicationTitle) {
   // The Qt provider that the application installed answers here: the box is found and
   // closed while it is up.
   TestApp();
@@ -177,7 +177,7 @@ TEST(StartUp, TheStandardErrorBoxIsTitledWithTheApplicationTitle) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Другой заголовок"));
 }
 
-TEST(Layout, EveryComponentSitsInItsParentAtItsPlace) {
+TEST(WindowLayout, EveryComponentSitsInItsParentAtItsPlace) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   ASSERT_EQ(f.Scaled(100), 100) << "the offscreen screen has 96 pixels per inch";
@@ -261,7 +261,7 @@ TEST(Layout, EveryComponentSitsInItsParentAtItsPlace) {
   EXPECT_EQ(f.font().pointSize(), 8);
 }
 
-TEST(Layout, FocusGoesThroughTheSearchFieldsTheButtonsTheModeTheExportButtonThenTheGrid) {
+TEST(WindowLayout, FocusGoesThroughTheSearchFieldsTheButtonsTheModeTheExportButtonThenTheGrid) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Show();
@@ -276,7 +276,7 @@ TEST(Layout, FocusGoesThroughTheSearchFieldsTheButtonsTheModeTheExportButtonThen
   EXPECT_EQ(order, expected);
 }
 
-TEST(Layout, WideningMovesTheRightHandColumnAndGrowsTheGridWhoseColumnsAreRefitted) {
+TEST(WindowLayout, WideningMovesTheRightHandColumnAndGrowsTheGridWhoseColumnsAreRefitted) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Show();
@@ -312,7 +312,7 @@ TEST(Layout, WideningMovesTheRightHandColumnAndGrowsTheGridWhoseColumnsAreRefitt
   EXPECT_GT(f.DBS.Columns()[1].Width(), 275 + 60);
 }
 
-TEST(Layout, EnterInTheSearchFieldsPressesTheSearchButton) {
+TEST(WindowLayout, EnterInTheSearchFieldsPressesTheSearchButton) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
   t.Show();

@@ -53,8 +53,17 @@ TForm1::TForm1(std::string executablePath, QWidget* parent)
     : QWidget(parent), executablePath_(std::move(executablePath)) {
   Form1 = this;
   setObjectName(QStringLiteral("Form1"));
-  CreateComponents();
-  ConnectHandlers();
+  try {
+    CreateComponents();
+    ConnectHandlers();
+  } catch (...) {
+    // No window after all: the grid's view goes before the model it draws, and Form1 is
+    // left empty.
+    delete DBSView;
+    DBSView = nullptr;
+    Form1 = nullptr;
+    throw;
+  }
   RunHandler([this] { FormCreate(this); });
 }
 
@@ -110,8 +119,7 @@ void TForm1::CreateComponents() {
     auto* l = new QLabel(QString::fromUtf8(text), GroupBox1);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    l->adjustSize();  // the label takes its size from its text
+    l->adjustSize();  // the label takes its size from its text; it fills no background
     anchors_.Place(l, QRect(QPoint(Scaled(left), Scaled(top)), l->size()), group, anchors);
     return l;
   };

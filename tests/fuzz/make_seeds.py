@@ -47,6 +47,7 @@ texts = {
     "appending": settings(state=2) + b"9\tnew\r\n\r\n\0",
     "empty_data_set": settings(state=3, append=False) + b"9\tnew\r\n10\tnewer\r\n\0",
     "terminator_only": settings() + b"\0",
+    "key_pick_list": settings(answers=0x99, column=9) + cp("three\r\nдВа\r\nнет\r\nTHREE\r\n\r\nОдин\r\n") + b"\0",
 }
 for name, data in texts.items():
     write("text", name, data)

@@ -23,17 +23,6 @@ constexpr TClipboardFormat kOtherProgramsFormat = 0xC0FF;
 
 std::string Utf16Z(const std::u16string& text) { return Utf16ToBytes(text) + "\0\0"s; }
 
-// Counts what the data set tells its observers (the last EnableControls tells them once).
-struct EventCount : TDataSetObserver {
-  explicit EventCount(TDataSet& ds) : ds_(ds) { ds_.AddObserver(this); }
-  ~EventCount() override { ds_.RemoveObserver(this); }
-  void DataEvent(TDataSet*, TDataEvent) override { ++events; }
-  int events = 0;
-
- private:
-  TDataSet& ds_;
-};
-
 // A small directory with Cyrillic names: columns "ФИО" and "Телефон", three records; the
 // second record is current.
 struct CyrillicGrid : TestGrid {

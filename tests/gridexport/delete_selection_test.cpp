@@ -13,17 +13,6 @@
 
 namespace {
 
-// Counts what the data set tells its observers (the last EnableControls tells them once).
-struct EventCount : TDataSetObserver {
-  explicit EventCount(TDataSet& ds) : ds_(ds) { ds_.AddObserver(this); }
-  ~EventCount() override { ds_.RemoveObserver(this); }
-  void DataEvent(TDataSet*, TDataEvent) override { ++events; }
-  int events = 0;
-
- private:
-  TDataSet& ds_;
-};
-
 // Five records a..e with three text fields x, y, z (values "a1", "a2", "a3", ...) and a
 // column for each; the third record is current.
 struct FiveRecords : TestGrid {

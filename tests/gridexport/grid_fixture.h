@@ -42,6 +42,17 @@ class TestGrid {
   TFormatSettings savedSettings_;
 };
 
+// Counts what the data set tells its observers (the last EnableControls tells them once).
+struct EventCount : TDataSetObserver {
+  explicit EventCount(TDataSet& ds) : ds_(ds) { ds_.AddObserver(this); }
+  ~EventCount() override { ds_.RemoveObserver(this); }
+  void DataEvent(TDataSet*, TDataEvent) override { ++events; }
+  int events = 0;
+
+ private:
+  TDataSet& ds_;
+};
+
 // Runs an exporter of the class over the grid into a string.
 std::string ExportToString(const struct TDBGridXExportClass& cls, TCustomDBGridX& grid, bool wholeDataSet = false);
 // Hex dump "41 09 42" of bytes, for readable failures.

@@ -23,19 +23,6 @@ constexpr TClipboardFormat kOtherProgramsFormat = 0xC0FF;
 
 std::string Utf16Z(const std::u16string& text) { return Utf16ToBytes(text) + "\0\0"s; }
 
-// A small directory with Cyrillic names: columns "ФИО" and "Телефон", three records; the
-// second record is current.
-struct CyrillicGrid : TestGrid {
-  CyrillicGrid() : TestGrid({{"fio", ftString, 40}, {"tel", ftString, 20}}) {
-    AddRow({Variant::FromString(Utf8ToAnsi("Иванов И.И.")), Variant::FromString("22-33-44")});
-    AddRow({Variant::FromString(Utf8ToAnsi("Петрова Ё.")), Variant::FromString("5-55")});
-    AddRow({Variant::FromString("Smith"), Variant::Null()});
-    AddColumn("fio").Title().SetCaption(Utf8ToAnsi("ФИО"));
-    AddColumn("tel").Title().SetCaption(Utf8ToAnsi("Телефон"));
-    ds.SetRecNo(2);
-  }
-};
-
 }  // namespace
 
 // ---- the clipboard object ------------------------------------------------------------------

@@ -53,6 +53,19 @@ struct EventCount : TDataSetObserver {
   TDataSet& ds_;
 };
 
+// Three records with Cyrillic names under the columns "ФИО" and "Телефон"; the second
+// record is current.
+struct CyrillicGrid : TestGrid {
+  CyrillicGrid() : TestGrid({{"fio", ftString, 40}, {"tel", ftString, 20}}) {
+    AddRow({Variant::FromString(Utf8ToAnsi("Иванов И.И.")), Variant::FromString("22-33-44")});
+    AddRow({Variant::FromString(Utf8ToAnsi("Петрова Ё.")), Variant::FromString("5-55")});
+    AddRow({Variant::FromString("Smith"), Variant::Null()});
+    AddColumn("fio").Title().SetCaption(Utf8ToAnsi("ФИО"));
+    AddColumn("tel").Title().SetCaption(Utf8ToAnsi("Телефон"));
+    ds.SetRecNo(2);
+  }
+};
+
 // Runs an exporter of the class over the grid into a string.
 std::string ExportToString(const struct TDBGridXExportClass& cls, TCustomDBGridX& grid, bool wholeDataSet = false);
 // Hex dump "41 09 42" of bytes, for readable failures.

@@ -31,19 +31,6 @@ inline QApplication& TestApp() {
   return *app;
 }
 
-// Three records with Cyrillic names under the columns "ФИО" and "Телефон"; the second
-// record is current.
-struct CyrillicGrid : TestGrid {
-  CyrillicGrid() : TestGrid({{"fio", ftString, 40}, {"tel", ftString, 20}}) {
-    AddRow({Variant::FromString(Utf8ToAnsi("Иванов И.И.")), Variant::FromString("22-33-44")});
-    AddRow({Variant::FromString(Utf8ToAnsi("Петрова Ё.")), Variant::FromString("5-55")});
-    AddRow({Variant::FromString("Smith"), Variant::Null()});
-    AddColumn("fio").Title().SetCaption(Utf8ToAnsi("ФИО"));
-    AddColumn("tel").Title().SetCaption(Utf8ToAnsi("Телефон"));
-    ds.SetRecNo(2);
-  }
-};
-
 // What a copy of the whole CyrillicGrid gives as text (UTF-8) and as CSV (CP1251).
 inline const std::string kCyrillicText = "ФИО\tТелефон\r\nИванов И.И.\t22-33-44\r\nПетрова Ё.\t5-55\r\nSmith\t";
 inline std::string CyrillicCsv() {

@@ -108,7 +108,7 @@ void TDBGridXExportAsRTF::PutCellBorders(bool left, bool top, bool bottom, bool 
 
 void TDBGridXExportAsRTF::PutCellDefinition(const TCellBorders& borders, TColor shade, std::int64_t rightEdge) {
   PutCellBorders(borders.left, borders.top, borders.bottom, borders.right);
-  PutRtf("\\clshdng10000\\clcfpat" + std::to_string(RtfColorIndex(shade)));
+  PutRtf("\\clcbpat" + std::to_string(RtfColorIndex(shade)));
   PutRtfLine("\\cellx" + std::to_string(rightEdge));
 }
 

@@ -89,7 +89,9 @@ class TDBGridXExportAsRTF : public TDBGridXExport {
  private:
   // "12" for a flat grid, else "24".
   AnsiString CellSpacing() const;
-  // One cell of a row definition: its borders, its shading and its right edge.
+  // One cell of a row definition: its borders, its background ("\clcbpat" and the colour's
+  // index: the cell's background colour; a 100% pattern shading instead is drawn black by
+  // LibreOffice) and its right edge.
   void PutCellDefinition(const TCellBorders& borders, TColor shade, std::int64_t rightEdge);
   void PutSingleLevelTitle(const TColumnsXList& columns);
   void PutMultiLevelTitle(const TColumnsXList& columns);

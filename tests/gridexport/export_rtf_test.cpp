@@ -74,10 +74,10 @@ TEST(RtfExport, WorkedExample) {
   const std::vector<std::string> row = {"\\trowd\\trgaph40"};
   const std::vector<std::string> expected =
       std::vector<std::string>{kHeader, kThreeColours, kTahomaTable} + row + kAllBorders +
-      std::vector<std::string>{"\\clshdng10000\\clcfpat2\\cellx1500", "{\\trrh0",
+      std::vector<std::string>{"\\clcbpat2\\cellx1500", "{\\trrh0",
                                "\\pard\\intbl{\\ql\\sb24\\sa24\\fs16\\f0\\cf0\\cb2 Name\\cell}", "\\pard\\intbl\\row}"} +
       row + kAllBorders +
-      std::vector<std::string>{"\\clshdng10000\\clcfpat1\\cellx1500", "{\\trrh0",
+      std::vector<std::string>{"\\clcbpat1\\cellx1500", "{\\trrh0",
                                "\\pard\\intbl{\\ql\\sb24\\sa24\\fs16\\f0\\cf0\\cb1 Smith\\cell}", "\\pard\\intbl\\row}",
                                "}"};
   ASSERT_EQ(expected.size(), 22u);
@@ -105,13 +105,13 @@ TEST(RtfExport, MultiLevelTitleWorkedExample) {
 
   const std::vector<std::string> title =
       std::vector<std::string>{"\\trowd\\trgaph40", kAllBorders[0], kAllBorders[1], kAllBorders[2],
-                               "\\clshdng10000\\clcfpat2\\cellx1500", kAllBorders[1], kAllBorders[2], kAllBorders[3],
-                               "\\clshdng10000\\clcfpat2\\cellx3000", "{\\trrh0",
+                               "\\clcbpat2\\cellx1500", kAllBorders[1], kAllBorders[2], kAllBorders[3],
+                               "\\clcbpat2\\cellx3000", "{\\trrh0",
                                "\\pard\\intbl{\\qc\\sb55\\sa55\\fs16\\f0\\cf0\\cb2 Phone\\cell}",
                                "\\pard\\intbl{\\qc\\fs16\\f0\\cf0\\cb2 \\cell}", "\\pard\\intbl\\row}",
                                "\\trowd\\trgaph40"} +
-      kAllBorders + std::vector<std::string>{"\\clshdng10000\\clcfpat2\\cellx1500"} + kAllBorders +
-      std::vector<std::string>{"\\clshdng10000\\clcfpat2\\cellx3000", "{\\trrh0",
+      kAllBorders + std::vector<std::string>{"\\clcbpat2\\cellx1500"} + kAllBorders +
+      std::vector<std::string>{"\\clcbpat2\\cellx3000", "{\\trrh0",
                                "\\pard\\intbl{\\qc\\sb55\\sa55\\fs16\\f0\\cf0\\cb2 Home\\cell}",
                                "\\pard\\intbl{\\qc\\sb55\\sa55\\fs16\\f0\\cf0\\cb2 Work\\cell}", "\\pard\\intbl\\row}"};
   ASSERT_EQ(title.size(), 28u);
@@ -135,18 +135,18 @@ TEST(RtfExport, MultiLevelTitleNodeOverTwoLevelsHasNoInnerBorder) {
   const std::string l = kAllBorders[0], t = kAllBorders[1], b = kAllBorders[2], r = kAllBorders[3];
   const std::vector<std::string> expected = {
       "\\trowd\\trgaph40",
-      l, t, b, "\\clshdng10000\\clcfpat3\\cellx1500",
-      t, b, r, "\\clshdng10000\\clcfpat3\\cellx3000",
-      l, t, r, "\\clshdng10000\\clcfpat3\\cellx4500",  // Phone: no bottom border
+      l, t, b, "\\clcbpat3\\cellx1500",
+      t, b, r, "\\clcbpat3\\cellx3000",
+      l, t, r, "\\clcbpat3\\cellx4500",  // Phone: no bottom border
       "{\\trrh0",
       "\\pard\\intbl{\\qc\\sb5\\sa5\\fs16\\b\\f0\\cf0\\cb3 Address\\cell}",
       "\\pard\\intbl{\\qc\\fs16\\b\\f0\\cf0\\cb3 \\cell}",
       "\\pard\\intbl{\\qc\\sb5\\sa5\\fs16\\b\\f0\\cf0\\cb3 Phone\\cell}",
       "\\pard\\intbl\\row}",
       "\\trowd\\trgaph40",
-      l, t, b, r, "\\clshdng10000\\clcfpat2\\cellx1500",
-      l, t, b, r, "\\clshdng10000\\clcfpat2\\cellx3000",
-      l, b, r, "\\clshdng10000\\clcfpat1\\cellx4500",  // below Phone: no top border, no text
+      l, t, b, r, "\\clcbpat2\\cellx1500",
+      l, t, b, r, "\\clcbpat2\\cellx3000",
+      l, b, r, "\\clcbpat1\\cellx4500",  // below Phone: no top border, no text
       "{\\trrh0",
       "\\pard\\intbl{\\qc\\sb5\\sa5\\fs16\\f0\\cf0\\cb2 Street\\cell}",
       "\\pard\\intbl{\\qc\\sb5\\sa5\\fs16\\f0\\cf0\\cb2 House\\cell}",
@@ -261,7 +261,7 @@ TEST(RtfExport, RunStylesAndColourTableOrder) {
   const std::vector<std::string> lines = Lines(Export(g));
   EXPECT_EQ(lines[1], std::string(kThreeColours).insert(std::string(kThreeColours).size() - 1,
                                                         "\\red255\\green0\\blue0;\\red0\\green0\\blue255;"));
-  EXPECT_EQ(lines[8], "\\clshdng10000\\clcfpat3\\cellx150");
+  EXPECT_EQ(lines[8], "\\clcbpat3\\cellx150");
   EXPECT_EQ(lines[10], "\\pard\\intbl{\\ql\\sb24\\sa24\\fs16\\b\\i\\strike\\ul\\f0\\cf4\\cb3 x\\cell}");
 }
 
@@ -287,7 +287,7 @@ TEST(RtfExport, ButtonFaceEqualToWhiteLeavesTwoStartingColours) {
   g.grid.Options.Exclude(dgTitles);
   const std::vector<std::string> lines = Lines(Export(g));
   EXPECT_EQ(lines[1], "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}");
-  EXPECT_EQ(lines[8], "\\clshdng10000\\clcfpat2\\cellx150");
+  EXPECT_EQ(lines[8], "\\clcbpat2\\cellx150");
 }
 
 TEST(RtfExport, NoExportedColumnsWriteEmptyRows) {

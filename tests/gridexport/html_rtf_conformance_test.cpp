@@ -1,18 +1,22 @@
 // Independent readers open our HTML and RTF documents: headless Chromium parses the .htm
 // (its DOM shows the cell texts and the COLSPAN/ROWSPAN structure), and LibreOffice converts
-// the .rtf to text and to HTML (the texts, and the table's rows and cells). Both run under a
-// timeout, so a hung reader fails the test instead of hanging the run.
+// the .rtf, as the export writes it to a file and as the copy puts it on the clipboard, to
+// text and to HTML (the texts, and the table's rows, cells and cell backgrounds). Both run
+// under a timeout, so a hung reader fails the test instead of hanging the run.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fake_clipboard.h"
+#include "gridexport/clipboard_transfer.h"
 #include "gridexport/export_html.h"
 #include "gridexport/export_rtf.h"
 #include "grid_fixture.h"
@@ -89,6 +93,7 @@ struct Cell {
   std::string text;
   int colspan = 1;
   int rowspan = 1;
+  std::string background;  // the cell's BGCOLOR as written, lower case ("" when none)
 };
 using Row = std::vector<Cell>;
 
@@ -140,9 +145,18 @@ std::string CollapseSpace(const std::string& s) {
   return out;
 }
 
-int Attribute(const std::string& tag, const std::string& name) {
+std::string TextAttribute(const std::string& tag, const std::string& name) {
   const size_t at = tag.find(" " + name + "=\"");
-  return at == std::string::npos ? 1 : std::stoi(tag.substr(at + name.size() + 3));
+  if (at == std::string::npos) return "";
+  const size_t begin = at + name.size() + 3;
+  std::string value = tag.substr(begin, tag.find('"', begin) - begin);
+  for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return value;
+}
+
+int Attribute(const std::string& tag, const std::string& name) {
+  const std::string value = TextAttribute(tag, name);
+  return value.empty() ? 1 : std::stoi(value);
 }
 
 // The rows of the first table of an HTML document, with lower-case tags (as Chromium and
@@ -165,6 +179,7 @@ std::vector<Row> TableRows(const std::string& html) {
       cell.text = CollapseSpace(DecodeEntities(StripTags(tr.substr(tagEnd + 1, close - tagEnd - 1))));
       cell.colspan = Attribute(tag, "colspan");
       cell.rowspan = Attribute(tag, "rowspan");
+      cell.background = TextAttribute(tag, "bgcolor");
       row.push_back(cell);
       td = close;
     }
@@ -174,10 +189,15 @@ std::vector<Row> TableRows(const std::string& html) {
   return rows;
 }
 
-std::string Describe(const std::vector<Row>& rows) {
+// The rows as text: each cell's text and spans, and with `backgrounds` its background too.
+std::string Describe(const std::vector<Row>& rows, bool backgrounds = false) {
   std::string s;
   for (const Row& r : rows) {
-    for (const Cell& c : r) s += "[" + c.text + " " + std::to_string(c.colspan) + "x" + std::to_string(c.rowspan) + "]";
+    for (const Cell& c : r) {
+      s += "[" + c.text + " " + std::to_string(c.colspan) + "x" + std::to_string(c.rowspan);
+      if (backgrounds) s += " " + c.background;
+      s += "]";
+    }
     s += "\n";
   }
   return s;
@@ -206,27 +226,24 @@ TEST(HtmlRtfConformance, ChromiumShowsTheCellsAndTheTitleSpans) {
   EXPECT_EQ(Describe(rows), Describe(expected));
 }
 
-// Converts the RTF file with LibreOffice to the given filter; gives the output file's bytes.
-std::string ConvertWithLibreOffice(const TempDir& dir, const fs::path& file, const std::string& filter,
-                                   const std::string& extension) {
+// Converts the RTF files with LibreOffice (one run for all) to the given filter; gives each
+// output file's bytes, in the order of the files.
+std::vector<std::string> ConvertWithLibreOffice(const TempDir& dir, const std::vector<fs::path>& files,
+                                                const std::string& filter, const std::string& extension) {
   const fs::path out = dir.path() / ("out-" + extension);
-  const std::string command = "timeout -k 10 180 soffice --headless --norestore -env:UserInstallation=file://" +
-                              (dir.path() / "lo-profile").string() + " --convert-to '" + filter + "' --outdir " +
-                              out.string() + " " + file.string() + " >" + (dir.path() / "soffice.log").string() +
-                              " 2>&1";
+  std::string command = "timeout -k 10 240 soffice --headless --norestore -env:UserInstallation=file://" +
+                        (dir.path() / "lo-profile").string() + " --convert-to '" + filter + "' --outdir " +
+                        out.string();
+  for (const fs::path& file : files) command += " " + file.string();
+  command += " >" + (dir.path() / "soffice.log").string() + " 2>&1";
   EXPECT_EQ(RunShell(command), 0) << ReadFile(dir.path() / "soffice.log");
-  return ReadFile(out / (file.stem().string() + "." + extension));
+  std::vector<std::string> converted;
+  for (const fs::path& file : files) converted.push_back(ReadFile(out / (file.stem().string() + "." + extension)));
+  return converted;
 }
 
-TEST(HtmlRtfConformance, LibreOfficeReadsTheRtfTable) {
-  DirectoryGrid d;
-  TempDir dir;
-  const fs::path file = dir.path() / "directory.rtf";
-  ExportGridToFile(TDBGridXExportAsRTF::Class(), d.g.grid, file.string(), true);
-
-  // As text: every cell a paragraph, in reading order; the blank cells of the spanned title
-  // areas and the empty value give empty lines.
-  std::string text = ConvertWithLibreOffice(dir, file, "txt:Text (encoded):UTF8", "txt");
+// The non-empty lines of a text, without a byte order mark and without CRs.
+std::vector<std::string> ShownLines(std::string text) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> shown;
   std::istringstream lines(text);
@@ -234,6 +251,29 @@ TEST(HtmlRtfConformance, LibreOfficeReadsTheRtfTable) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) shown.push_back(line);
   }
+  return shown;
+}
+
+TEST(HtmlRtfConformance, LibreOfficeReadsTheRtfTableOfTheFileAndOfTheClipboard) {
+  DirectoryGrid d;
+  TempDir dir;
+  const fs::path file = dir.path() / "directory.rtf";
+  ExportGridToFile(TDBGridXExportAsRTF::Class(), d.g.grid, file.string(), true);
+
+  // The copy's Rich Text Format block, less its terminating 0 byte, as a paste hands it on.
+  const fs::path pasted = dir.path() / "clipboard.rtf";
+  {
+    FakeClipboard clipboard;
+    CopyGridSelection(d.g.grid, true);
+    std::string rtf = clipboard.content.at(RtfClipboardFormat);
+    ASSERT_EQ(rtf.back(), '\0');
+    rtf.pop_back();
+    std::ofstream(pasted, std::ios::binary) << rtf;
+  }
+  const std::vector<fs::path> files = {file, pasted};
+
+  // As text: every cell a paragraph, in reading order; the blank cells of the spanned title
+  // areas and the empty value give empty lines.
   std::vector<std::string> expected = kTitleRow0;
   expected.insert(expected.end(), kTitleRow1.begin(), kTitleRow1.end());
   for (const auto& r : kRecords) {
@@ -241,17 +281,24 @@ TEST(HtmlRtfConformance, LibreOfficeReadsTheRtfTable) {
       if (!t.empty()) expected.push_back(t);
     }
   }
-  EXPECT_EQ(shown, expected) << text;
+  const std::vector<std::string> texts = ConvertWithLibreOffice(dir, files, "txt:Text (encoded):UTF8", "txt");
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ShownLines(texts[i]), expected) << files[i] << "\n" << texts[i];
 
   // As HTML: one table of 2 title rows and 3 record rows, 4 cells each (RTF merges nothing:
-  // a spanned caption stands in the top-left cell of its area, the others are empty).
-  const std::vector<Row> rows = TableRows(ConvertWithLibreOffice(dir, file, "html:HTML (StarWriter)", "html"));
+  // a spanned caption stands in the top-left cell of its area, the others are empty). The
+  // title cells have the button face's grey as their background, the record cells white.
+  const std::string grey = "#d4d0c8", white = "#ffffff";
   std::vector<Row> table = {
-      {{"ФИО"}, {"Адрес"}, {""}, {"Телефон"}},
-      {{""}, {"Улица"}, {"Дом"}, {""}},
+      {{"ФИО", 1, 1, grey}, {"Адрес", 1, 1, grey}, {"", 1, 1, grey}, {"Телефон", 1, 1, grey}},
+      {{"", 1, 1, grey}, {"Улица", 1, 1, grey}, {"Дом", 1, 1, grey}, {"", 1, 1, grey}},
   };
-  for (const auto& r : kRecords) table.push_back({{r[0]}, {r[1]}, {r[2]}, {r[3]}});
-  EXPECT_EQ(Describe(rows), Describe(table));
+  for (const auto& r : kRecords) {
+    table.push_back({{r[0], 1, 1, white}, {r[1], 1, 1, white}, {r[2], 1, 1, white}, {r[3], 1, 1, white}});
+  }
+  const std::vector<std::string> htmls = ConvertWithLibreOffice(dir, files, "html:HTML (StarWriter)", "html");
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(Describe(TableRows(htmls[i]), true), Describe(table, true)) << files[i];
+  }
 }
 
 }  // namespace

@@ -130,14 +130,15 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 // ---- TFileStream -----------------------------------------------------------------------
 
 namespace {
-constexpr size_t kFileBuffer = 1 << 18;
+constexpr size_t kFileBuffer = static_cast<size_t>(TFileStream::kBufferSize);
 
-std::string FullPath(const std::string& fileName) {
+}  // namespace
+
+std::string TFileStream::FullPath(const std::string& fileName) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(fileName, ec);
   return ec ? fileName : p.lexically_normal().string();
 }
-}  // namespace
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : path_(FullPath(fileName)) {
   if (mode == TFileMode::fmCreate) {
@@ -184,6 +185,32 @@ void TFileStream::Flush() {
   writeBuf_.clear();
 }
 
+void TFileStream::WriteThrough(const char* p, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done), static_cast<off_t>(position_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) RaiseWriteError(n < 0 ? errno : EIO);
+    done += n;
+    position_ += n;
+    if (position_ > size_) size_ = position_;
+  }
+}
+
+void TFileStream::Sync() {
+  if (fd_ < 0) return;
+  Flush();
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) RaiseWriteError(errno);
+}
+
+void TFileStream::Discard() {
+  writeBuf_.clear();
+  readBuf_.clear();
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
 void TFileStream::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
@@ -204,6 +231,13 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
   readBuf_.clear();
   const char* p = static_cast<const char*>(buffer);
   if (!writeBuf_.empty() && writeStart_ + static_cast<std::int64_t>(writeBuf_.size()) != position_) Flush();
+  if (static_cast<std::uint64_t>(count) >= kFileBuffer) {
+    // A write as big as the buffer goes straight to the file, after what is buffered: copying
+    // it into the buffer would only hold its bytes a second time.
+    Flush();
+    WriteThrough(p, count);
+    return count;
+  }
   if (writeBuf_.empty()) writeStart_ = position_;
   if (writeBuf_.capacity() < kFileBuffer) writeBuf_.reserve(kFileBuffer);
   writeBuf_.insert(writeBuf_.end(), p, p + count);

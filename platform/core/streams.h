@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -85,10 +86,15 @@ enum class TFileMode {
   fmOpenRead,  // open an existing file for reading
 };
 
-// A file stream. Writes are buffered; Close flushes and raises when the system refused a
-// write, so a full disk is never reported as success. The destructor closes without raising.
+// A file stream. Writes are buffered (kBufferSize); a write at least that big goes straight
+// to the file after what is buffered, so its bytes are never held twice. Close flushes and
+// raises when the system refused a write, so a full disk is never reported as success. The
+// destructor closes without raising.
 class TFileStream : public TStream {
  public:
+  // The size of the write buffer; a write of at least this many bytes is not buffered.
+  static constexpr std::int64_t kBufferSize = 1 << 18;
+
   // Raises EFCreateError (fmCreate) or EFOpenError (fmOpenRead) with the file's full path.
   TFileStream(const std::string& fileName, TFileMode mode);
   TFileStream(const TFileStream&) = delete;
@@ -106,9 +112,23 @@ class TFileStream : public TStream {
   void Close();
   const std::string& FileName() const { return path_; }
 
+ protected:
+  // Takes an open file descriptor; errors name fullPath.
+  TFileStream(std::string fullPath, int fd) : path_(std::move(fullPath)), fd_(fd) {}
+  // The absolute, normalized form of a file name (the name itself when that cannot be had).
+  static std::string FullPath(const std::string& fileName);
+  // Writes out what is buffered and has the system put the file's bytes on the disk; raises
+  // EWriteError when it refuses.
+  void Sync();
+  // Closes the file without writing out what is buffered; nothing raises.
+  void Discard();
+  [[noreturn]] void RaiseWriteError(int errnum) const;
+
  private:
   void Flush();
-  [[noreturn]] void RaiseWriteError(int errnum) const;
+  // Writes count bytes at the position with nothing buffered, moving the position; raises
+  // EWriteError when the system refuses them.
+  void WriteThrough(const char* p, std::int64_t count);
 
   std::string path_;
   int fd_ = -1;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 
@@ -114,4 +117,67 @@ TEST(FileStream, AFullDeviceIsReportedByClose) {
   TFileStream f("/dev/full", TFileMode::fmCreate);
   f.WriteBuffer("abc", 3);  // buffered
   EXPECT_THROW(f.Close(), EWriteError);
+}
+
+TEST(FileStream, BigWritesGoStraightToTheFileInTheirPlace) {
+  // Small writes, writes of exactly, just below and above the buffer's size, seeks back
+  // into what was written: the file holds what a memory stream given the same calls holds.
+  const std::int64_t big = TFileStream::kBufferSize;
+  auto block = [](std::int64_t n, char c) { return std::string(static_cast<size_t>(n), c); };
+  struct Step {
+    std::int64_t seekTo;  // -1: write at the position
+    std::string bytes;
+  };
+  const std::vector<Step> steps = {
+      {-1, "head"},           {-1, block(big, 'a')},     {-1, "mid"},   {-1, block(big - 1, 'b')},
+      {-1, block(big + 7, 'c')}, {10, block(big * 2, 'd')}, {-1, "tail"}, {5, "x"},
+      {-1, block(big, 'e')},  {3, "yz"},
+  };
+  const std::string path = TempPath("mixed.bin");
+  TMemoryStream expected;
+  {
+    TFileStream f(path, TFileMode::fmCreate);
+    for (const Step& s : steps) {
+      if (s.seekTo >= 0) {
+        f.SetPosition(s.seekTo);
+        expected.SetPosition(s.seekTo);
+      }
+      const auto n = static_cast<std::int64_t>(s.bytes.size());
+      EXPECT_EQ(f.Write(s.bytes.data(), n), n);
+      expected.WriteBuffer(s.bytes.data(), n);
+      EXPECT_EQ(f.Position(), expected.Position());
+      EXPECT_EQ(f.Size(), expected.Size());
+    }
+    // Reading back before the close sees the same bytes.
+    f.SetPosition(0);
+    std::string read(static_cast<size_t>(f.Size()), '\0');
+    f.ReadBuffer(read.data(), f.Size());
+    EXPECT_TRUE(read == expected.Bytes());
+    f.Close();
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.size(), static_cast<size_t>(expected.Size()));
+  EXPECT_TRUE(written == expected.Bytes()) << "the file differs from the memory stream";
+  std::remove(path.c_str());
+}
+
+TEST(FileStream, ARefusedBigWriteIsReportedAtOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string big(static_cast<size_t>(TFileStream::kBufferSize), 'z');
+  {
+    TFileStream f("/dev/full", TFileMode::fmCreate);
+    try {
+      f.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+      FAIL() << "no error";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
+    }
+  }
+  {
+    // What was buffered before it is written first, and its refusal is reported too.
+    TFileStream f("/dev/full", TFileMode::fmCreate);
+    f.WriteBuffer("abc", 3);
+    EXPECT_THROW(f.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size())), EWriteError);
+  }
 }

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "gridexport/export_framework.h"
+#include "platform/core/replacement_file.h"
 
 void WriteRawString(TStream& stream, const AnsiString& s) {
   if (!s.empty()) stream.Write(s.data(), static_cast<std::int64_t>(s.size()));
@@ -21,9 +22,11 @@ void ExportGridToFile(const TDBGridXExportClass& exporterClass, TCustomDBGridX& 
 }
 
 void TDBGridXExport::ExportRowsToFile(const std::string& fileName, bool wholeDataSet) {
-  TFileStream file(fileName, TFileMode::fmCreate);
+  // The rows go to a new file that takes the name only when the run completed; a run that
+  // fails or is refused leaves the file of that name as it was, or absent.
+  TReplacementFileStream file(fileName);
   ExportRowsToStream(file, wholeDataSet);
-  file.Close();
+  file.Commit();
 }
 
 namespace {

@@ -75,8 +75,11 @@ class TDBGridXExport {
   }
   // The driver.
   virtual void ExportRowsToStream(TStream& stream, bool wholeDataSet);
-  // Creates (or empties) the file before anything else, then runs ExportRowsToStream on it;
-  // a write the system refused raises.
+  // Runs ExportRowsToStream on a new file beside fileName and puts it in fileName's place only
+  // when the run completed: a run that raises (a refused write, a refused export, any other
+  // failure) leaves the file of that name exactly as it was, or absent, and no other file.
+  // A completed run that wrote nothing leaves an empty file. The new file is made before the
+  // run starts, so a name that cannot be written is refused before anything is exported.
   virtual void ExportRowsToFile(const std::string& fileName, bool wholeDataSet);
 
   // ---- footer values ----

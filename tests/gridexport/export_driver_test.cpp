@@ -12,7 +12,10 @@
 
 #include "grid_fixture.h"
 #include "gridexport/export_framework.h"
+#include "gridexport/export_html.h"
+#include "gridexport/export_rtf.h"
 #include "gridexport/export_text.h"
+#include "gridexport/export_xls.h"
 #include "platform/core/exceptions.h"
 
 namespace {
@@ -347,6 +350,43 @@ TEST(ExportDriver, FileEntryPoint) {
   }
   EXPECT_TRUE(gLog.empty());
 
-  // A write the system refuses is an error, not a success.
+  // A write the system refuses is an error, not a success (a device is written straight).
   EXPECT_THROW(ExportGridToFile(TDBGridXExportAsText::Class(), g.grid, "/dev/full", true), EWriteError);
+}
+
+TEST(ExportDriver, AFileIsReplacedOnlyByARunThatCompleted) {
+  // A run that fails half-way, in every format, over an existing file and to a new name: the
+  // existing file keeps its bytes, the new name stays absent, and the folder holds nothing
+  // else. The same run without the failure then replaces the file.
+  struct Case {
+    const char* name;
+    const TDBGridXExportClass& cls;
+  };
+  const Case cases[] = {
+      {"text", TDBGridXExportAsText::Class()},  {"CSV", TDBGridXExportAsCSV::Class()},
+      {"HTML", TDBGridXExportAsHTML::Class()},  {"RTF", TDBGridXExportAsRTF::Class()},
+      {"Excel", TDBGridXExportAsXLS::Class()},
+  };
+  const std::string good = "a good file\r\n" + std::string(300000, 'g');  // more than the file buffer
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportFolder folder;
+    folder.WriteFile("keep", good);
+    FiveRecords g;
+    // The cell event fails on the fourth record, after rows were written.
+    bool fail = true;
+    g.grid.OnGetCellParams = [&fail](TCustomDBGridX& grid, TColumnX&, TFont&, TColor&, TGridDrawState) {
+      if (fail && grid.DataSet()->RecNo() == 4) throw Exception("cell event failed");
+    };
+    EXPECT_THROW(ExportGridToFile(c.cls, g.grid, folder.Path("keep"), true), Exception);
+    EXPECT_THROW(ExportGridToFile(c.cls, g.grid, folder.Path("new"), true), Exception);
+    EXPECT_TRUE(folder.ReadFile("keep") == good) << "the existing file was changed";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep"});
+    EXPECT_FALSE(g.ds.ControlsDisabled());
+
+    fail = false;
+    ExportGridToFile(c.cls, g.grid, folder.Path("keep"), true);
+    EXPECT_EQ(folder.ReadFile("keep"), ExportToString(c.cls, g.grid, true));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep"});
+  }
 }

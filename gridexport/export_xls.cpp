@@ -26,8 +26,8 @@ std::string GroupedDigits(std::int64_t n) {
   return n < 0 ? "-" + out : out;
 }
 
-[[noreturn]] void RaiseTooManyRows(std::int64_t rows) {
-  throw EXlsSheetLimitError("An Excel sheet holds at most 65,536 rows; this export has " + GroupedDigits(rows) +
+[[noreturn]] void RaiseTooManyRows(std::int64_t count) {
+  throw EXlsSheetLimitError("An Excel sheet holds at most 65,536 rows; this export has " + GroupedDigits(count) +
                             ". Export fewer rows or choose another format.");
 }
 
@@ -127,7 +127,7 @@ void TDBGridXExportAsXLS::ExportRowsToStream(TStream& stream, bool wholeDataSet)
   TDBGridXExport::ExportRowsToStream(stream, wholeDataSet);
 }
 
-std::int64_t TDBGridXExportAsXLS::CountSheetRows() const {
+std::int64_t TDBGridXExportAsXLS::CountRecords() const {
   const TDataSet& ds = *Grid->DataSet();
   const TDBGridXSelection& selection = Grid->Selection();
   const TDBGridXSelectionType kind = wholeDataSet_ ? gstAll : selection.SelectionType();
@@ -155,13 +155,15 @@ std::int64_t TDBGridXExportAsXLS::CountSheetRows() const {
     default:  // gstColumns, gstAll
       records = ds.RecordCount() + (insertPosted ? 1 : 0);
   }
-  return (Grid->Options.Contains(dgTitles) ? 1 : 0) + records + Grid->FooterRowCount;
+  return records;
 }
 
 void TDBGridXExportAsXLS::BeginDocument() {
   if (ExportColumns->Count() > kMaxColumns) RaiseTooManyColumns(ExportColumns->Count());
-  const std::int64_t rows = CountSheetRows();
-  if (rows > kMaxRows) RaiseTooManyRows(rows);
+  // The refusal names the records, the number the user sees counted, not the sheet's rows.
+  const std::int64_t records = CountRecords();
+  const std::int64_t rows = (Grid->Options.Contains(dgTitles) ? 1 : 0) + records + Grid->FooterRowCount;
+  if (rows > kMaxRows) RaiseTooManyRows(records);
   WriteWords(*Stream, {kBof, 8, 0x0000, 0x0010, 0x0000, 0x0000});
   WriteWords(*Stream, {kCodePage, 2, static_cast<std::uint16_t>(kAnsiCodePage)});
 }

@@ -11,7 +11,7 @@
 // Limits: a sheet holds at most 65,536 rows (title, records and footers together) and 256
 // columns (the columns of an Excel 97-2003 sheet; readers refuse more). A run that would pass
 // either raises EXlsSheetLimitError before BOF is written, the records counted without moving
-// the data set. A LABEL text longer than 65,527 bytes is cut to 65,527 bytes. No record is
+// the data set; the message names the number of records (what the user sees counted). A LABEL text longer than 65,527 bytes is cut to 65,527 bytes. No record is
 // ever written with a field that overflows: should the run write more cells than it counted
 // (an event handler adding records), the record that would not fit raises the same error.
 
@@ -74,9 +74,8 @@ class TDBGridXExportAsXLS : public TDBGridXExport {
   std::int64_t ColumnNumber = 0;
 
  private:
-  // The number of sheet rows the run will write: the title row, the records (counted
-  // without moving the data set) and the footer rows.
-  std::int64_t CountSheetRows() const;
+  // The number of records the run will write, counted without moving the data set.
+  std::int64_t CountRecords() const;
   // Raises when the current position lies outside the sheet.
   void CheckPosition() const;
   // A cell record's head: id, length, row, column, XF index.

@@ -230,12 +230,12 @@ TEST(XlsExport, SheetLimits) {
     int footers;
     int selection;  // 0 everything, 1 bookmarks of the first 65,537 records, 2 a rectangle over records 2..65,538
     bool wholeDataSet;
-    const char* refused;  // the row count the error names, or nullptr when the export fits
+    const char* refused;  // the record count the error names, or nullptr when the export fits
   };
   const Case cases[] = {
       {"65,536 records exactly fit", 65536, false, 0, 0, false, nullptr},
-      {"a title row more does not", 65536, true, 0, 0, false, "65,537"},
-      {"nor a footer row more", 65535, true, 1, 0, false, "65,537"},
+      {"a title row more does not; the records are counted", 65536, true, 0, 0, false, "65,536"},
+      {"nor a footer row more", 65535, true, 1, 0, false, "65,535"},
       {"a selection of 65,537 records", 70000, false, 0, 1, false, "65,537"},
       {"a rectangle of 65,537 records", 70000, false, 0, 2, false, "65,537"},
       {"the whole data set beyond a small selection", 70000, false, 0, 2, true, "70,000"},
@@ -276,6 +276,30 @@ TEST(XlsExport, SheetLimits) {
     g.ds.EnableControls();
     EXPECT_FALSE(g.ds.ControlsDisabled());
   }
+}
+
+TEST(XlsExport, ARefusedFileExportLeavesTheFileAsItWas) {
+  ExportFolder folder;
+  OneColumn small(ftInteger);
+  small.AddRow({Variant::FromInteger(7)});
+  ExportGridToFile(TDBGridXExportAsXLS::Class(), small.grid, folder.Path("keep.xls"), true);
+  const std::string good = folder.ReadFile("keep.xls");
+  ASSERT_EQ(good, ExportToString(TDBGridXExportAsXLS::Class(), small.grid, true));
+
+  ManyRows big(65537);
+  for (const char* name : {"keep.xls", "new.xls"}) {
+    SCOPED_TRACE(name);
+    try {
+      ExportGridToFile(TDBGridXExportAsXLS::Class(), big.grid, folder.Path(name), true);
+      ADD_FAILURE() << "not refused";
+    } catch (const EXlsSheetLimitError& e) {
+      EXPECT_EQ(e.Message(),
+                "An Excel sheet holds at most 65,536 rows; this export has 65,537. Export fewer rows or choose "
+                "another format.");
+    }
+  }
+  EXPECT_EQ(Hex(folder.ReadFile("keep.xls")), Hex(good));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep.xls"});
 }
 
 TEST(XlsExport, RectangleWhoseBottomNoLongerFollowsItsTopCountsToTheEnd) {

@@ -1,4 +1,4 @@
-// export-bench [--repeat N] [--only text|csv|xls] [--mdb-export] FILE.mdb OUTDIR
+// export-bench [--repeat N] [--only text|csv|xls|rtf|rtf-null] [--mdb-export] FILE.mdb OUTDIR
 //
 // Loads the table `kray` of FILE.mdb through the Jet layer, shows all of its rows in a grid
 // (an in-memory data set over the table's rows, one grid column per field) and times the
@@ -6,15 +6,20 @@
 //   text   every row to OUTDIR/export-bench.txt
 //   csv    every row to OUTDIR/export-bench.csv
 //   xls    the first 65,000 rows to OUTDIR/export-bench.xls
+// and, only when asked for with --only (each holds the whole RTF body in memory):
+//   rtf       every row to OUTDIR/export-bench.rtf
+//   rtf-null  every row to a stream that counts and drops the bytes (the memory floor)
 // Each export runs N times (default 3); the median is reported. With --mdb-export it also
 // times `mdb-export FILE.mdb kray > OUTDIR/mdb-export.csv` (N times, median), the baseline.
-// --only runs one format (for profiling).
+// --only runs one format (for profiling, and for the peak memory of one format).
 // Prints (tab-separated):
 //   load  <rows>  <ms>
 //   <format>  <rows>  <bytes>  <median ms>  <MB/s>
 //   mdb-export  <rows>  <bytes>  <median ms>  <MB/s>
 //   csv/mdb-export  <ratio of the medians>
+//   peak RSS MB  <the process's peak resident memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "gridexport/export_rtf.h"
 #include "gridexport/export_text.h"
 #include "gridexport/export_xls.h"
 #include "platform/core/exceptions.h"
@@ -81,6 +87,36 @@ double TimeExport(const char* name, const TDBGridXExportClass& cls, TableGrid& g
   return ms;
 }
 
+// A stream that counts what it is given and keeps nothing.
+class CountingStream : public TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void*, std::int64_t count) override {
+    if (count > 0) size_ += count;
+    return count > 0 ? count : 0;
+  }
+  std::int64_t Seek(std::int64_t, TSeekOrigin) override { return size_; }
+  std::int64_t Size() override { return size_; }
+
+ private:
+  std::int64_t size_ = 0;
+};
+
+double TimeExportToNothing(const char* name, const TDBGridXExportClass& cls, TableGrid& g, int repeat) {
+  std::vector<double> times;
+  std::int64_t bytes = 0;
+  for (int i = 0; i < repeat; ++i) {
+    CountingStream sink;
+    auto t0 = Clock::now();
+    ExportGridToStream(cls, g.grid, sink, true);
+    times.push_back(Ms(Clock::now() - t0));
+    bytes = sink.Size();
+  }
+  double ms = Median(times);
+  Report(name, g.ds.RecordCount(), bytes, ms);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +131,8 @@ int main(int argc, char** argv) {
     else args.push_back(argv[i]);
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: export-bench [--repeat N] [--only text|csv|xls] [--mdb-export] FILE.mdb OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: export-bench [--repeat N] [--only text|csv|xls|rtf|rtf-null] [--mdb-export] FILE.mdb OUTDIR\n");
     return 2;
   }
   const std::string& mdb = args[0];
@@ -111,6 +148,8 @@ int main(int argc, char** argv) {
     if (wanted("text")) TimeExport("text", TDBGridXExportAsText::Class(), all, out + "/export-bench.txt", repeat);
     double csv = 0;
     if (wanted("csv")) csv = TimeExport("csv", TDBGridXExportAsCSV::Class(), all, out + "/export-bench.csv", repeat);
+    if (only == "rtf") TimeExport("rtf", TDBGridXExportAsRTF::Class(), all, out + "/export-bench.rtf", repeat);
+    if (only == "rtf-null") TimeExportToNothing("rtf-null", TDBGridXExportAsRTF::Class(), all, repeat);
     if (wanted("xls")) {
       TableGrid first(table, std::min(65000, table->RowCount()));
       TimeExport("xls", TDBGridXExportAsXLS::Class(), first, out + "/export-bench.xls", repeat);
@@ -136,5 +175,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "export-bench: %s\n", e.Message().c_str());
     return 1;
   }
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak RSS MB\t%.0f\n", usage.ru_maxrss / 1024.0);
   return 0;
 }

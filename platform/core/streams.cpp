@@ -131,7 +131,6 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 namespace {
 constexpr size_t kFileBuffer = static_cast<size_t>(TFileStream::kBufferSize);
-
 }  // namespace
 
 std::string TFileStream::FullPath(const std::string& fileName) {

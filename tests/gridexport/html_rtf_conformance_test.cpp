@@ -93,7 +93,7 @@ struct Cell {
   std::string text;
   int colspan = 1;
   int rowspan = 1;
-  std::string background;  // the cell's BGCOLOR as written, lower case ("" when none)
+  std::string background = "";  // the cell's BGCOLOR as written, lower case ("" when none)
 };
 using Row = std::vector<Cell>;
 

@@ -9,25 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/utf8.h"
+
 // ---- the locale's settings ---------------------------------------------------------------
 
 namespace {
-
-// The first character of UTF-8 text (U+FFFD when malformed), 0 for empty text.
-char32_t FirstCodePoint(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0 || s.size() < static_cast<size_t>(extra) + 1) return 0xFFFD;
-  char32_t u = c & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if ((b(static_cast<size_t>(k)) & 0xC0) != 0x80) return 0xFFFD;
-    u = (u << 6) | (b(static_cast<size_t>(k)) & 0x3F);
-  }
-  return u;
-}
 
 // A separator of the locale as one ANSI byte. Both no-break spaces (U+00A0 and the narrow
 // U+202F that current locales use for grouping) become the ANSI no-break space 0xA0. Empty
@@ -35,7 +21,8 @@ char32_t FirstCodePoint(std::string_view s) {
 char SeparatorByte(const std::string& text, bool utf8, char none, char fallback) {
   if (text.empty()) return none;
   if (!utf8) return text[0];
-  const char32_t u = FirstCodePoint(text);
+  std::size_t pos = 0;
+  const char32_t u = DecodeUtf8(text, pos);  // the first character
   if (u == 0x00A0 || u == 0x202F) return static_cast<char>(0xA0);
   const unsigned char a = UnicodeToAnsiChar(u);
   return a == '?' && u != U'?' ? fallback : static_cast<char>(a);

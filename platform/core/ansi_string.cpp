@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/core/little_endian.h"
 #include "platform/core/utf8.h"
 
 namespace {
@@ -33,8 +34,7 @@ struct CodePageTables {
       size_t inLeft = 1, outLeft = sizeof out;
       char32_t u = U'?';
       if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 4) {
-        u = static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8 |
-            static_cast<unsigned char>(out[2]) << 16 | static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
+        u = LoadU32LE(out);
       }
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
       toUnicode[b] = static_cast<char16_t>(u);

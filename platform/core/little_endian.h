@@ -19,9 +19,9 @@
 namespace little_endian_detail {
 
 template <class Byte>
-inline constexpr bool kIsByte = std::is_same_v<std::remove_cv_t<Byte>, char> ||
-                                std::is_same_v<std::remove_cv_t<Byte>, unsigned char> ||
-                                std::is_same_v<std::remove_cv_t<Byte>, std::byte>;
+inline constexpr bool kIsByte =
+    std::is_same_v<std::remove_cv_t<Byte>, char> || std::is_same_v<std::remove_cv_t<Byte>, unsigned char> ||
+    std::is_same_v<std::remove_cv_t<Byte>, std::byte>;
 
 template <class T, class Byte>
 constexpr T Load(const Byte* p) {
@@ -51,35 +51,67 @@ constexpr void Store(Byte* p, T value) {
 }  // namespace little_endian_detail
 
 template <class Byte>
-constexpr std::uint16_t LoadU16LE(const Byte* p) { return little_endian_detail::Load<std::uint16_t>(p); }
+constexpr std::uint16_t LoadU16LE(const Byte* p) {
+  return little_endian_detail::Load<std::uint16_t>(p);
+}
 template <class Byte>
-constexpr std::uint32_t LoadU32LE(const Byte* p) { return little_endian_detail::Load<std::uint32_t>(p); }
+constexpr std::uint32_t LoadU32LE(const Byte* p) {
+  return little_endian_detail::Load<std::uint32_t>(p);
+}
 template <class Byte>
-constexpr std::uint64_t LoadU64LE(const Byte* p) { return little_endian_detail::Load<std::uint64_t>(p); }
+constexpr std::uint64_t LoadU64LE(const Byte* p) {
+  return little_endian_detail::Load<std::uint64_t>(p);
+}
 template <class Byte>
-constexpr std::int16_t LoadI16LE(const Byte* p) { return static_cast<std::int16_t>(LoadU16LE(p)); }
+constexpr std::int16_t LoadI16LE(const Byte* p) {
+  return static_cast<std::int16_t>(LoadU16LE(p));
+}
 template <class Byte>
-constexpr std::int32_t LoadI32LE(const Byte* p) { return static_cast<std::int32_t>(LoadU32LE(p)); }
+constexpr std::int32_t LoadI32LE(const Byte* p) {
+  return static_cast<std::int32_t>(LoadU32LE(p));
+}
 template <class Byte>
-constexpr std::int64_t LoadI64LE(const Byte* p) { return static_cast<std::int64_t>(LoadU64LE(p)); }
+constexpr std::int64_t LoadI64LE(const Byte* p) {
+  return static_cast<std::int64_t>(LoadU64LE(p));
+}
 template <class Byte>
-constexpr float LoadF32LE(const Byte* p) { return std::bit_cast<float>(LoadU32LE(p)); }
+constexpr float LoadF32LE(const Byte* p) {
+  return std::bit_cast<float>(LoadU32LE(p));
+}
 template <class Byte>
-constexpr double LoadF64LE(const Byte* p) { return std::bit_cast<double>(LoadU64LE(p)); }
+constexpr double LoadF64LE(const Byte* p) {
+  return std::bit_cast<double>(LoadU64LE(p));
+}
 
 template <class Byte>
-constexpr void StoreU16LE(Byte* p, std::uint16_t v) { little_endian_detail::Store(p, v); }
+constexpr void StoreU16LE(Byte* p, std::uint16_t v) {
+  little_endian_detail::Store(p, v);
+}
 template <class Byte>
-constexpr void StoreU32LE(Byte* p, std::uint32_t v) { little_endian_detail::Store(p, v); }
+constexpr void StoreU32LE(Byte* p, std::uint32_t v) {
+  little_endian_detail::Store(p, v);
+}
 template <class Byte>
-constexpr void StoreU64LE(Byte* p, std::uint64_t v) { little_endian_detail::Store(p, v); }
+constexpr void StoreU64LE(Byte* p, std::uint64_t v) {
+  little_endian_detail::Store(p, v);
+}
 template <class Byte>
-constexpr void StoreI16LE(Byte* p, std::int16_t v) { StoreU16LE(p, static_cast<std::uint16_t>(v)); }
+constexpr void StoreI16LE(Byte* p, std::int16_t v) {
+  StoreU16LE(p, static_cast<std::uint16_t>(v));
+}
 template <class Byte>
-constexpr void StoreI32LE(Byte* p, std::int32_t v) { StoreU32LE(p, static_cast<std::uint32_t>(v)); }
+constexpr void StoreI32LE(Byte* p, std::int32_t v) {
+  StoreU32LE(p, static_cast<std::uint32_t>(v));
+}
 template <class Byte>
-constexpr void StoreI64LE(Byte* p, std::int64_t v) { StoreU64LE(p, static_cast<std::uint64_t>(v)); }
+constexpr void StoreI64LE(Byte* p, std::int64_t v) {
+  StoreU64LE(p, static_cast<std::uint64_t>(v));
+}
 template <class Byte>
-constexpr void StoreF32LE(Byte* p, float v) { StoreU32LE(p, std::bit_cast<std::uint32_t>(v)); }
+constexpr void StoreF32LE(Byte* p, float v) {
+  StoreU32LE(p, std::bit_cast<std::uint32_t>(v));
+}
 template <class Byte>
-constexpr void StoreF64LE(Byte* p, double v) { StoreU64LE(p, std::bit_cast<std::uint64_t>(v)); }
+constexpr void StoreF64LE(Byte* p, double v) {
+  StoreU64LE(p, std::bit_cast<std::uint64_t>(v));
+}

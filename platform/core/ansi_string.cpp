@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/core/little_endian.h"
+#include "platform/core/utf8.h"
+
 namespace {
 
 // The code page's tables, built once from iconv's CP1251 definition.
@@ -31,8 +34,7 @@ struct CodePageTables {
       size_t inLeft = 1, outLeft = sizeof out;
       char32_t u = U'?';
       if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 4) {
-        u = static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8 |
-            static_cast<unsigned char>(out[2]) << 16 | static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
+        u = LoadU32LE(out);
       }
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
       toUnicode[b] = static_cast<char16_t>(u);
@@ -104,67 +106,6 @@ struct CodePageTables {
 const CodePageTables& Tables() {
   static const CodePageTables tables;
   return tables;
-}
-
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD for malformed input.
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int len = 0;
-  char32_t u = 0;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    u = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    u = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    u = c & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < len; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    u = (u << 6) | (cc & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (u < kMin[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return u;
-}
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
 }
 
 }  // namespace
@@ -242,7 +183,7 @@ bool IsValidUtf8(std::string_view bytes) {
       continue;
     }
     size_t before = i;
-    if (DecodeUtf8(bytes, i) == 0xFFFD) {
+    if (DecodeUtf8(bytes, i) == kReplacementCharacter) {
       // U+FFFD itself is valid (EF BF BD); a malformed sequence advances by one byte only.
       if (i - before != 3) return false;
     }

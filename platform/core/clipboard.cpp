@@ -5,6 +5,7 @@
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 
 namespace {
 
@@ -71,22 +72,15 @@ std::string ClipboardFormatName(TClipboardFormat format) {
 }
 
 std::string Utf16ToBytes(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t u : text) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
+  std::string out(text.size() * 2, '\0');
+  for (size_t i = 0; i < text.size(); ++i) StoreU16LE(out.data() + 2 * i, text[i]);
   return out;
 }
 
 std::u16string BytesToUtf16(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                        (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  }
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) out.push_back(static_cast<char16_t>(LoadU16LE(bytes.data() + i)));
   return out;
 }
 

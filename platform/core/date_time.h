@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/core/ansi_string.h"
-#include "platform/core/number_format.h"
+#include "platform/core/format_settings.h"
 
 // The OLE Automation date: whole days since 1899-12-30 (day 0), the time of day as the
 // fraction. Before day 0 the integer part counts the days back and the fraction's absolute

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/ansi_string.h"
+#include "platform/core/utf8.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool SameName(std::string_view utf8a, std::string_view utf8b) {
 std::string FirstChars(std::string_view utf8, size_t maxChars) {
   size_t chars = 0;
   for (size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+    if (!IsUtf8ContinuationByte(static_cast<unsigned char>(utf8[i]))) {
       if (chars == maxChars) return std::string(utf8.substr(0, i));
       ++chars;
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/busy_cursor.h"
 #include "app/mainf.h"
 #include "gridexport/export_framework.h"
 #include "gridexport/export_html.h"
@@ -57,5 +58,6 @@ void TForm1::exportClick(QObject* /*Sender*/) {
   if (!EndsWithExtension(SaveDialog1.FileName, type.extension)) {
     SaveDialog1.FileName += std::string(".") + type.extension;
   }
+  TBusyCursor busy;  // from the closed dialog to the end of the run
   ExportGridToFile(*type.exporterClass, DBS, SaveDialog1.FileName, true);
 }

@@ -74,5 +74,6 @@ void TForm1::clearClick(QObject* /*Sender*/) {
 
 void TForm1::DBSTitleClick(TColumnX& Column) {
   if (!ADOQuery1.Active()) return;
+  TBusyCursor busy;
   ADOQuery1.SetSort(Column.FieldName());
 }

@@ -2,8 +2,9 @@
 //
 // Times the search window's copy command on a big result: `select * from kray` (or with a
 // `vlad like ?` filter when a pattern is given) shown in a grid with the window's five
-// columns, copied with CopyGridSelection(grid, true) to a clipboard that keeps only the byte
-// counts of the four formats. Prints the rows, each format's size, the time and the peak RSS.
+// columns and titles, copied with CopyGridSelection(grid, true) to a clipboard that keeps
+// only the byte counts of the four formats. Prints the rows, each format's size, the time, the peak RSS,
+// and the memory the copy added at its peak and kept afterwards.
 
 #include <sys/resource.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bench/memory_figures.h"
 #include "gridexport/clipboard_transfer.h"
 #include "platform/core/clipboard.h"
 #include "platform/core/exceptions.h"
@@ -25,7 +27,7 @@ class CountingClipboard : public TClipboardBackend {
   std::map<TClipboardFormat, size_t> sizes;
   bool Acquire() override { return true; }
   void Release() override {}
-  void SetBlocks(const std::vector<TClipboardBlock>& blocks) override {
+  void SetBlocks(std::vector<TClipboardBlock> blocks) override {
     sizes.clear();
     for (const TClipboardBlock& b : blocks) sizes[b.format] = b.bytes.size();
   }
@@ -57,16 +59,21 @@ int main(int argc, char** argv) {
     TDBGridX grid;
     grid.SetDataSource(&source);
     const char* fields[] = {"numer", "vlad", "street", "numhome", "numdoor"};
+    const char* titles[] = {"Телефон", "Владелец", "Улица", "Дом", "Квартира"};
     const int widths[] = {65, 275, 175, 60, 60};
     for (int i = 0; i < 5; ++i) {
       TColumnX& c = grid.Columns().Add();
       c.SetFieldName(fields[i]);
+      c.Title().SetCaption(Utf8ToAnsi(titles[i]));
       c.SetWidth(widths[i]);
     }
 
+    TMemoryFigures memory;
+    memory.Start();
     auto start = std::chrono::steady_clock::now();
     CopyGridSelection(grid, true);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    memory.Stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("rows\t%d\n", query.RecordCount());
@@ -74,6 +81,8 @@ int main(int argc, char** argv) {
       std::printf("format\t%s\t%zu\n", format == CF_UNICODETEXT ? "unicode text" : ClipboardFormatName(format).c_str(), size);
     }
     std::printf("copy ms\t%.0f\npeak RSS MB\t%.0f\n", ms, usage.ru_maxrss / 1024.0);
+    std::printf("RSS before MB\t%.0f\npeak added MB\t%.0f\nkept MB\t%.0f\n", memory.Before() / 1048576.0,
+                memory.PeakAdded() / 1048576.0, memory.KeptAdded() / 1048576.0);
     Clipboard().SetBackend(nullptr);
   } catch (const Exception& e) {
     std::fprintf(stderr, "copy-bench: %s\n", e.what());

@@ -50,6 +50,14 @@ void WithClipboardOpen(F&& body) {
   clipboard.Close();
 }
 
+// Hands the stream's memory over to the clipboard under the format, without copying it (a
+// copy of a big result's RTF would hold it twice); the stream is left empty.
+void HandStreamToClipboard(TClipboardFormat format, TMemoryStream& stream) {
+  const auto size = static_cast<size_t>(stream.Size());
+  TClipboardBytes bytes = TClipboardBytes::FromMalloc(stream.ReleaseMemory(), size);
+  WithClipboardOpen([&] { Clipboard().SetAsHandle(format, std::move(bytes)); });
+}
+
 }  // namespace
 
 void RegisterGridClipboardFormats() {
@@ -65,7 +73,12 @@ void PutStreamOnClipboard(TClipboardFormat format, TMemoryStream& stream) {
 
 void PutStreamOnClipboardAsUnicode(TMemoryStream& stream) {
   const std::string_view ansi(stream.Memory() ? stream.Memory() : "", static_cast<size_t>(stream.Size()));
-  std::string bytes = Utf16ToBytes(AnsiToUtf16(ansi));
+  // Converted a piece at a time (the code page has one byte a character), so that only the
+  // result is held in full beside the stream.
+  constexpr size_t kPiece = 1 << 20;
+  std::string bytes;
+  bytes.reserve(ansi.size() * 2);
+  for (size_t at = 0; at < ansi.size(); at += kPiece) bytes += Utf16ToBytes(AnsiToUtf16(ansi.substr(at, kPiece)));
   WithClipboardOpen([&] { Clipboard().SetAsHandle(CF_UNICODETEXT, std::move(bytes)); });
 }
 
@@ -106,18 +119,15 @@ void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
 
     ExportGridToStream(TDBGridXExportAsCSV::Class(), grid, *buffer, wholeDataSet);
     AppendZeroByte(*buffer);
-    PutStreamOnClipboard(CsvClipboardFormat, *buffer);
-    buffer->Clear();
+    HandStreamToClipboard(CsvClipboardFormat, *buffer);
 
     ExportGridToStream(TDBGridXExportAsRTF::Class(), grid, *buffer, wholeDataSet);
     AppendZeroByte(*buffer);
-    PutStreamOnClipboard(RtfClipboardFormat, *buffer);
-    buffer->Clear();
+    HandStreamToClipboard(RtfClipboardFormat, *buffer);
 
     // The grid format closes itself with its end tag: no 0 byte.
     ExportGridToStream(TDBGridXExportAsVCLDBIF::Class(), grid, *buffer, wholeDataSet);
-    PutStreamOnClipboard(VcldbifClipboardFormat, *buffer);
-    buffer->Clear();
+    HandStreamToClipboard(VcldbifClipboardFormat, *buffer);
   } catch (...) {
     CloseAfterFailure(clipboard);
     EnableAfterFailure(ds);

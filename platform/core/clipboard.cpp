@@ -1,6 +1,7 @@
 #include "platform/core/clipboard.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/core/ansi_string.h"
@@ -84,6 +85,17 @@ std::u16string BytesToUtf16(std::string_view bytes) {
   return out;
 }
 
+// ---- TClipboardBytes ----------------------------------------------------------------------
+
+void TClipboardBytes::TFree::operator()(char* p) const noexcept { std::free(p); }
+
+TClipboardBytes TClipboardBytes::FromMalloc(char* memory, size_t size) {
+  TClipboardBytes bytes;
+  bytes.raw_.reset(memory);
+  bytes.rawSize_ = memory ? size : 0;
+  return bytes;
+}
+
 // ---- TClipboard ----------------------------------------------------------------------------
 
 TClipboardBackend* TClipboard::SetBackend(TClipboardBackend* backend) {
@@ -113,10 +125,10 @@ void TClipboard::Close() {
     TClipboardBackend* b;
     ~TRelease() { b->Release(); }
   } release{backend_};
-  if (set) backend_->SetBlocks(blocks);
+  if (set) backend_->SetBlocks(std::move(blocks));
 }
 
-void TClipboard::SetAsHandle(TClipboardFormat format, std::string bytes) {
+void TClipboard::SetAsHandle(TClipboardFormat format, TClipboardBytes bytes) {
   TOpenScope scope(*this);
   if (!emptied_) {
     gathered_.clear();
@@ -146,7 +158,7 @@ std::optional<std::string> TClipboard::GetOpen(TClipboardFormat format) {
   auto get = [this](TClipboardFormat f) -> std::optional<std::string> {
     if (emptied_) {
       for (const auto& b : gathered_) {
-        if (b.format == f) return b.bytes;
+        if (b.format == f) return b.bytes.ToString();
       }
       return std::nullopt;
     }

@@ -18,6 +18,7 @@
 // themselves, nested like any other open.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,36 @@ TClipboardFormat RegisterClipboardFormat(std::string_view name);
 // The name a registered format was registered with (as first given); empty for any other number.
 std::string ClipboardFormatName(TClipboardFormat format);
 
+// The bytes of one block, owned and moved, never copied on the way: either a string's, or a
+// memory block taken over from malloc (a memory stream's, so a big export reaches the
+// clipboard without a second copy of itself).
+class TClipboardBytes {
+ public:
+  TClipboardBytes() = default;
+  TClipboardBytes(std::string bytes) : text_(std::move(bytes)) {}  // NOLINT: a string is bytes
+  TClipboardBytes(const char* text) : text_(text) {}               // NOLINT: and so is a C string
+  // Takes over size bytes at memory, allocated with malloc (freed with free); nullptr is none.
+  static TClipboardBytes FromMalloc(char* memory, size_t size);
+
+  const char* data() const { return raw_ ? raw_.get() : text_.data(); }
+  size_t size() const { return raw_ ? rawSize_ : text_.size(); }
+  bool empty() const { return size() == 0; }
+  std::string_view View() const { return {data(), size()}; }
+  std::string ToString() const { return std::string(View()); }
+
+ private:
+  struct TFree {
+    void operator()(char* p) const noexcept;
+  };
+  std::string text_;
+  std::unique_ptr<char, TFree> raw_;
+  size_t rawSize_ = 0;
+};
+
 // One block of the clipboard: its format and its bytes, exactly as handed over.
 struct TClipboardBlock {
   TClipboardFormat format = 0;
-  std::string bytes;
+  TClipboardBytes bytes;
 };
 
 // What the clipboard object needs of the system clipboard. Every call comes between a
@@ -50,8 +77,9 @@ class TClipboardBackend {
   // Takes the system clipboard; false when it cannot be had.
   virtual bool Acquire() = 0;
   virtual void Release() = 0;
-  // Replaces the whole content of the clipboard with these blocks.
-  virtual void SetBlocks(const std::vector<TClipboardBlock>& blocks) = 0;
+  // Replaces the whole content of the clipboard with these blocks (the backend may keep
+  // their bytes).
+  virtual void SetBlocks(std::vector<TClipboardBlock> blocks) = 0;
   // Whether the clipboard holds the format.
   virtual bool HasFormat(TClipboardFormat format) = 0;
   // The clipboard's bytes for the format; nothing when it yields none.
@@ -77,7 +105,7 @@ class TClipboard {
   int OpenCount() const { return openCount_; }
 
   // Hands a block over under the format (see above).
-  void SetAsHandle(TClipboardFormat format, std::string bytes);
+  void SetAsHandle(TClipboardFormat format, TClipboardBytes bytes);
   // The block for the format; nothing when the clipboard yields none. When only Unicode text
   // is there, CF_TEXT yields that text converted to ANSI (up to its first 0 character) with
   // one 0 byte after it.

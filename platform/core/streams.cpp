@@ -99,6 +99,15 @@ void TMemoryStream::SetSize(std::int64_t newSize) {
   if (position_ > size_) position_ = size_;
 }
 
+char* TMemoryStream::ReleaseMemory() {
+  char* memory = memory_;
+  memory_ = nullptr;
+  capacity_ = 0;
+  size_ = 0;
+  position_ = 0;
+  return memory;
+}
+
 void TMemoryStream::Clear() {
   SetCapacity(0);
   size_ = 0;

@@ -53,6 +53,9 @@ class TMemoryStream : public TStream {
   void Clear();
   // The whole content as bytes.
   std::string Bytes() const { return std::string(memory_ ? memory_ : "", static_cast<size_t>(size_)); }
+  // Gives the memory block (Size() bytes, allocated with malloc: free it with free; nullptr
+  // when there is none) to the caller and leaves the stream empty.
+  char* ReleaseMemory();
 
  protected:
   // The capacity to reserve for a wanted size. Default: whole multiples of 8,192 bytes.

@@ -62,6 +62,20 @@ void TCustomDBGridX::DataEvent(TDataSet*, TDataEvent event) {
   }
 }
 
+namespace {
+
+// A default column's width: 8 pixels a character of its field's size (8 characters when the
+// field has no size), at least 64 and at most 160 pixels. The cap keeps a long text field
+// (60 or 100 characters) from crowding the short ones when the columns are fitted to the
+// grid's width: a 10-character telephone field keeps room for its 7 digits beside them.
+int DefaultColumnWidth(const TField& field) {
+  constexpr int kPixelsPerCharacter = 8;
+  constexpr int kMaxCharacters = 20;
+  return std::max(64, kPixelsPerCharacter * std::min(field.Size > 0 ? field.Size : 8, kMaxCharacters));
+}
+
+}  // namespace
+
 void TCustomDBGridX::RebuildDefaultColumns() {
   TDataSet* ds = DataSet();
   const bool wantDefaults = columns_.Count() == 0 || defaultColumns_;
@@ -74,7 +88,7 @@ void TCustomDBGridX::RebuildDefaultColumns() {
       if (!f.Visible) continue;
       TColumnX& c = columns_.Add();
       c.SetFieldName(f.FieldName);
-      c.SetWidth(std::max(64, 8 * std::min(f.Size > 0 ? f.Size : 8, 40)));
+      c.SetWidth(DefaultColumnWidth(f));
     }
   }
   building_ = false;

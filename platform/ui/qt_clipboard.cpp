@@ -3,9 +3,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
@@ -13,6 +19,130 @@
 namespace {
 
 const char* const kTextMime = "text/plain";
+
+// How one offered type carries plain text: not at all, as UTF-8, or in another named charset.
+enum class TTextKind { None, Utf8, OtherCharset };
+
+// "text/plain" with its parameters (any charset; UTF-8 when none is named) or "UTF8_STRING"
+// is plain text; every other type is not (a file manager's text/uri-list included). A
+// charset other than UTF-8 counts only when Qt can decode it; its name is returned.
+TTextKind TextKindOf(const QString& type, QByteArray* charset = nullptr) {
+  if (type == QLatin1String("UTF8_STRING")) return TTextKind::Utf8;
+  const QStringList parts = type.split(u';');
+  if (parts.front().trimmed().compare(QLatin1String(kTextMime), Qt::CaseInsensitive) != 0) return TTextKind::None;
+  QByteArray name;
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QString parameter = parts[i].trimmed();
+    const qsizetype eq = parameter.indexOf(u'=');
+    if (eq < 0 || parameter.left(eq).trimmed().compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0) continue;
+    QString value = parameter.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+    name = value.toLatin1();
+  }
+  const QByteArray lower = name.toLower();
+  if (name.isEmpty() || lower == "utf-8" || lower == "utf8") return TTextKind::Utf8;
+  if (!QStringDecoder(name.constData()).isValid()) return TTextKind::None;
+  if (charset) *charset = name;
+  return TTextKind::OtherCharset;
+}
+
+// The clipboard's plain text: the first UTF-8 type offered, else the first type in another
+// charset Qt can decode; nothing when no type carries plain text.
+std::optional<QString> PlainTextOf(const QMimeData& data) {
+  const QStringList types = data.formats();
+  for (const QString& type : types) {
+    if (TextKindOf(type) == TTextKind::Utf8) return QString::fromUtf8(data.data(type));
+  }
+  for (const QString& type : types) {
+    QByteArray charset;
+    if (TextKindOf(type, &charset) == TTextKind::OtherCharset) {
+      QStringDecoder decoder(charset.constData());
+      QString text = decoder.decode(data.data(type));
+      if (!decoder.hasError()) return text;
+    }
+  }
+  return std::nullopt;
+}
+
+bool HasPlainText(const QMimeData& data) {
+  const QStringList types = data.formats();
+  return std::any_of(types.begin(), types.end(), [](const QString& t) { return TextKindOf(t) != TTextKind::None; });
+}
+
+// UTF-8 of UTF-16 little-endian bytes up to their first 0 character (a lone surrogate
+// becomes U+FFFD), made in one pass without an intermediate string.
+std::string Utf16BytesToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2 * 3 / 2);
+  const size_t units = bytes.size() / 2;
+  auto unit = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  for (size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c == 0) break;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The clipboard's content set by a copy: it keeps the blocks' bytes themselves (held once,
+// as long as the clipboard holds them) and gives each asker a copy of the type it asks for.
+class TBlocksMimeData : public QMimeData {
+ public:
+  void Add(const QString& type, TClipboardBytes bytes) {
+    for (auto& [t, b] : types_) {
+      if (t == type) {
+        b = std::move(bytes);
+        return;
+      }
+    }
+    types_.emplace_back(type, std::move(bytes));
+  }
+  QStringList formats() const override {
+    QStringList list;
+    for (const auto& entry : types_) list << entry.first;
+    return list;
+  }
+  bool hasFormat(const QString& type) const override { return Find(type) != nullptr; }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    const TClipboardBytes* bytes = Find(type);
+    if (!bytes) return {};
+    return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+  }
+
+ private:
+  const TClipboardBytes* Find(const QString& type) const {
+    for (const auto& [t, b] : types_) {
+      if (t == type) return &b;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<QString, TClipboardBytes>> types_;
+};
 
 class TQtClipboardBackend : public TClipboardBackend {
  public:
@@ -23,24 +153,28 @@ class TQtClipboardBackend : public TClipboardBackend {
   }
   void Release() override {}
 
-  void SetBlocks(const std::vector<TClipboardBlock>& blocks) override {
-    auto data = std::make_unique<QMimeData>();
-    for (const TClipboardBlock& b : blocks) {
+  void SetBlocks(std::vector<TClipboardBlock> blocks) override {
+    auto data = std::make_unique<TBlocksMimeData>();
+    // Each block is given to the content (or converted and freed) before the next: the
+    // blocks are never held twice.
+    for (TClipboardBlock& b : blocks) {
       if (b.format == CF_UNICODETEXT) {
-        std::u16string text = BytesToUtf16(b.bytes);
-        if (size_t zero = text.find(u'\0'); zero != std::u16string::npos) text.resize(zero);
-        data->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        std::string utf8 = Utf16BytesToUtf8(b.bytes.View());
+        b.bytes = TClipboardBytes();
+        data->Add(QString::fromLatin1(kTextMime), std::move(utf8));
         continue;
       }
       if (b.format == CF_TEXT) {
-        std::string ansi = b.bytes;
-        if (size_t zero = ansi.find('\0'); zero != std::string::npos) ansi.resize(zero);
-        data->setText(QString::fromStdString(AnsiToUtf8(ansi)));
+        std::string_view ansi = b.bytes.View();
+        if (size_t zero = ansi.find('\0'); zero != std::string_view::npos) ansi = ansi.substr(0, zero);
+        std::string utf8 = AnsiToUtf8(ansi);
+        b.bytes = TClipboardBytes();
+        data->Add(QString::fromLatin1(kTextMime), std::move(utf8));
         continue;
       }
       const QString mime = ClipboardMimeType(b.format);
       if (mime.isEmpty()) throw EClipboardException(Format("Clipboard format %u is not supported", b.format));
-      data->setData(mime, QByteArray(b.bytes.data(), static_cast<qsizetype>(b.bytes.size())));
+      data->Add(mime, std::move(b.bytes));
     }
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
   }
@@ -48,7 +182,7 @@ class TQtClipboardBackend : public TClipboardBackend {
   bool HasFormat(TClipboardFormat format) override {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data) return false;
-    if (format == CF_TEXT || format == CF_UNICODETEXT) return data->hasText();
+    if (format == CF_TEXT || format == CF_UNICODETEXT) return HasPlainText(*data);
     const QString mime = ClipboardMimeType(format);
     return !mime.isEmpty() && data->hasFormat(mime);
   }
@@ -57,8 +191,9 @@ class TQtClipboardBackend : public TClipboardBackend {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data) return std::nullopt;
     if (format == CF_TEXT || format == CF_UNICODETEXT) {
-      if (!data->hasText()) return std::nullopt;
-      QString text = data->text();
+      const std::optional<QString> plain = PlainTextOf(*data);
+      if (!plain) return std::nullopt;
+      const QString& text = *plain;
       // Lone LF line ends (the Linux convention) become CR LF.
       std::u16string units;
       units.reserve(static_cast<size_t>(text.size()) + 16);

@@ -7,8 +7,11 @@
 //   "Rich Text Format"  text/rtf
 //   "VCLDBIF"           application/x-vcldbif
 //   other names         application/x-<name, lower case, characters outside [a-z0-9.+-] as "-">
-// The registered formats carry their blocks' bytes as they are. Reading, CF_TEXT is the
-// clipboard's text/plain converted to ANSI (what CP1251 cannot hold becomes "?"), with lone
+// The registered formats carry their blocks' bytes as they are. Reading, the clipboard's
+// plain text is a text/plain type (UTF-8 when it names no charset; another charset is
+// decoded when Qt knows it, else that type is not text) or UTF8_STRING, a UTF-8 type
+// preferred; no other type is text (text/uri-list, text/html, ...). CF_TEXT is that text
+// converted to ANSI (what CP1251 cannot hold becomes "?"), with lone
 // LF line ends turned into CR LF (the line end of the program's text) and one 0 byte
 // appended; CF_UNICODETEXT is that text as UTF-16 with a 0 character. The clipboard cannot
 // be opened ("Cannot open clipboard") without a QGuiApplication, off its thread, or when

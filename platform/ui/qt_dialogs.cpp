@@ -2,15 +2,42 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// A message box is only as wide as its text and buttons, and a window manager cuts a caption
+// wider than the title bar ("Information" over "Text not found" read "Inf… ion"). The box
+// is made at least as wide as its caption needs: the caption in a bold face of the box's
+// font (title bars often use one) and room for the title bar's icon and three buttons. Call
+// it once the box has its buttons, right before it is shown.
+void FitBoxToCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int caption = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+  const int bar = std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), 24);
+  const int needed = caption + 4 * bar;
+  grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                std::max(1, grid->columnCount()));
+}
+
+}  // namespace
 
 void TQtDialogProvider::ShowErrorBox(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, title_(), QString::fromStdString(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  FitBoxToCaption(box);
   box.exec();
 }
 
@@ -55,6 +82,7 @@ int TQtDialogProvider::MessageDlg(const std::string& text, TMsgDlgType type, TMs
     if (result == mrCancel) escape = button;
   }
   box.setEscapeButton(escape);
+  FitBoxToCaption(box);
   box.exec();
   for (auto& [button, result] : made) {
     if (box.clickedButton() == button) return result;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,7 @@ class TScriptedDialogs : public TDialogProvider {
   }
   bool ExecuteSaveDialog(TSaveDialogRequest& request) override {
     proposed.push_back(request);
+    cursorOverriddenAtSaveDialog.push_back(QApplication::overrideCursor() != nullptr);
     if (saveAnswers.empty()) return false;
     TSaveAnswer answer = saveAnswers.front();
     saveAnswers.pop_front();
@@ -97,6 +99,7 @@ class TScriptedDialogs : public TDialogProvider {
   std::vector<bool> cursorOverriddenAtError;
   std::vector<std::string> messages;
   std::vector<TSaveDialogRequest> proposed;  // what each save dialog was shown with
+  std::vector<bool> cursorOverriddenAtSaveDialog;  // whether the busy cursor showed over it
   std::deque<TSaveAnswer> saveAnswers;
 
  private:
@@ -205,6 +208,30 @@ struct TWindowTest {
     q.SetPeekRow(-1);
     return values;
   }
+};
+
+// Whether the busy cursor was showing at each event the data source passed on while it
+// watched (the grid hears of every search, sort, export and copy through such events).
+class TBusyCursorWatch : public TDataSetObserver {
+ public:
+  explicit TBusyCursorWatch(TDataSource& source) : source_(source) { source_.AddObserver(this); }
+  ~TBusyCursorWatch() override { source_.RemoveObserver(this); }
+  TBusyCursorWatch(const TBusyCursorWatch&) = delete;
+  TBusyCursorWatch& operator=(const TBusyCursorWatch&) = delete;
+
+  void DataEvent(TDataSet*, TDataEvent) override {
+    const QCursor* c = QApplication::overrideCursor();
+    busy.push_back(c && c->shape() == Qt::WaitCursor);
+  }
+  // Events were seen, and the busy cursor showed at every one.
+  bool BusyThroughout() const {
+    return !busy.empty() && std::all_of(busy.begin(), busy.end(), [](bool b) { return b; });
+  }
+
+  std::vector<bool> busy;
+
+ private:
+  TDataSource& source_;
 };
 
 // A key press and release, with the text a keyboard would give (typed characters).

@@ -42,3 +42,32 @@ TEST(CopyCommand, WithAResultEveryRowGoesToTheClipboardInItsFormats) {
   for (const char* type : {"text/csv", "text/rtf", "application/x-vcldbif"}) EXPECT_TRUE(data->hasFormat(type)) << type;
   EXPECT_EQ(f.ADOQuery1.RecNo(), 7);  // the current row stays
 }
+
+TEST(CopyCommand, TheBusyCursorShowsWhileTheCopyRunsAndGoesAfterAFailureToo) {
+  TWindowTest t;
+  TForm1& f = t.CreateOnSmall();
+  t.Search(QString::fromUtf8("Ив"));
+  {
+    TBusyCursorWatch watch(f.DataSource1);
+    f.N1->trigger();
+    EXPECT_TRUE(watch.BusyThroughout());
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_TRUE(t.dialogs->errors.empty()) << t.dialogs->errors.front();
+
+  // A clipboard that cannot be had: the error box comes with the ordinary cursor.
+  struct TUnavailableClipboard : TClipboardBackend {
+    bool Acquire() override { return false; }
+    void Release() override {}
+    void SetBlocks(std::vector<TClipboardBlock>) override {}
+    bool HasFormat(TClipboardFormat) override { return false; }
+    std::optional<std::string> GetBlock(TClipboardFormat) override { return std::nullopt; }
+  } unavailable;
+  TClipboardBackend* installed = Clipboard().SetBackend(&unavailable);
+  f.N1->trigger();
+  Clipboard().SetBackend(installed);
+  ASSERT_EQ(t.dialogs->errors.size(), 1u);
+  EXPECT_NE(t.dialogs->errors[0].find("Cannot open clipboard"), std::string::npos) << t.dialogs->errors[0];
+  EXPECT_FALSE(t.dialogs->cursorOverriddenAtError[0]);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

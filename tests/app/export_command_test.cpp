@@ -141,10 +141,30 @@ TEST(ExportCommand, AnExistingFileIsReplacedAndAnEmptyResultIsWrittenToo) {
   EXPECT_EQ(ReadFile(t.folder.Path("old.txt")), Utf8ToAnsi("Телефон\tВладелец\tУлица\tДом\tКвартира"));
 }
 
+TEST(ExportCommand, TheBusyCursorShowsFromTheClosedDialogToTheEndOfTheRun) {
+  TExportTest t;
+  {
+    TBusyCursorWatch watch(t.form->DataSource1);
+    t.Export("report", 4);
+    EXPECT_TRUE(watch.BusyThroughout());
+  }
+  ASSERT_EQ(t.dialogs->cursorOverriddenAtSaveDialog.size(), 1u);
+  EXPECT_FALSE(t.dialogs->cursorOverriddenAtSaveDialog[0]) << "the dialog shows the ordinary cursor";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(t.folder.Path("report.rtf")));
+  // A cancelled dialog leaves no busy cursor either.
+  t.dialogs->saveAnswers.push_back({false, {}, 1});
+  t.form->export_->click();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(t.dialogs->errors.empty());
+}
+
 TEST(ExportCommand, AnUnwritablePathShowsTheErrorAndTheResultStaysOpen) {
   TExportTest t;
   t.Export("no-such-folder/report", 1);
   ASSERT_EQ(t.dialogs->errors.size(), 1u);
+  EXPECT_FALSE(t.dialogs->cursorOverriddenAtError[0]) << "the busy cursor is gone before the box";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_NE(t.dialogs->errors[0].find("no-such-folder/report.txt"), std::string::npos) << t.dialogs->errors[0];
   EXPECT_TRUE(t.form->ADOQuery1.Active());
   EXPECT_EQ(t.Status(), QString::fromUtf8("Найдено 7 записей."));

@@ -160,23 +160,24 @@ TEST(WindowSearch, AFailedSearchEmptiesTheGridButKeepsThePreviousCount) {
   EXPECT_EQ(t.Status(), U("Найдено 5 записей."));
 }
 
-TEST(WindowSearch, TheBusyCursorShowsWhileTheQueryRuns) {
+TEST(WindowSearch, TheBusyCursorShowsWhileTheQueryRunsAndWhileATitleClickSorts) {
   TWindowTest t;
   TForm1& f = t.CreateOnSmall();
-  struct TCursorWatch : TDataSetObserver {
-    std::vector<bool> busy;
-    void DataEvent(TDataSet*, TDataEvent event) override {
-      if (event != TDataEvent::deLayoutChange) return;
-      const QCursor* c = QApplication::overrideCursor();
-      busy.push_back(c && c->shape() == Qt::WaitCursor);
-    }
-  } watch;
-  f.DataSource1.AddObserver(&watch);
-  t.Search(U("Ив"));
-  f.DataSource1.RemoveObserver(&watch);
-  ASSERT_FALSE(watch.busy.empty());
-  EXPECT_TRUE(std::all_of(watch.busy.begin(), watch.busy.end(), [](bool b) { return b; }));
+  t.Show();
+  {
+    TBusyCursorWatch watch(f.DataSource1);
+    t.Search(U("Ив"));
+    EXPECT_TRUE(watch.BusyThroughout());
+  }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  {
+    TBusyCursorWatch watch(f.DataSource1);
+    Click(*f.DBSView, f.DBSView->TitleRect(2).center());
+    EXPECT_EQ(f.ADOQuery1.Sort(), "street");
+    EXPECT_TRUE(watch.BusyThroughout());
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(t.dialogs->errors.empty());
 }
 
 TEST(WindowSearch, TitleClicksSortAscendingEveryTimeAndANewSearchDropsTheOrder) {
@@ -219,6 +220,8 @@ TEST(WindowSearch, ASortByAFieldTheResultLacksShowsTheErrorAndKeepsTheOrder) {
   bad.SetFieldName("nosuch");
   f.DBS.OnTitleClick(bad);  // as the grid raises it: guarded
   ASSERT_EQ(t.dialogs->errors.size(), 1u);
+  EXPECT_FALSE(t.dialogs->cursorOverriddenAtError[0]) << "the busy cursor is gone before the box";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(f.ADOQuery1.Active());
   EXPECT_EQ(f.ADOQuery1.Sort(), "vlad");
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,20 @@ TEST(WindowStartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShow
   EXPECT_TRUE(f.DBS.DefaultColumns());
   EXPECT_EQ(f.DBS.Columns().Count(), 7);  // id, numer, vlad, street, numhome, numdoor, note
   EXPECT_TRUE(f.ADOConnection1.Connected());
+
+  // The default columns are fitted to the grid's width too; a telephone number (7 digits in
+  // the directory) still shows whole: its digits, the cell's text margins and its line.
+  t.Show();
+  const QFontMetrics metrics(ToQFont(f.DBS.Font));
+  int widest = metrics.horizontalAdvance(QStringLiteral("0000000"));
+  for (const std::string& number : t.Column("numer")) {
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(number)));
+  }
+  ASSERT_EQ(f.DBS.Columns()[1].FieldName(), "numer");
+  EXPECT_GE(f.DBS.Columns()[1].Width(), widest + 2 * 2 + 1);
+  int total = 0;
+  for (int i = 0; i < f.DBS.Columns().Count(); ++i) total += f.DBS.Columns()[i].Width();
+  EXPECT_LE(total, f.DBSView->viewport()->width()) << "fitted: no column lies beyond the grid's width";
 }
 
 TEST(WindowStartUp, TheStandardErrorBoxIsTitledWithTheApplicationTitle) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/clipboard.h"
 #include "platform/core/exceptions.h"
 
 namespace {
@@ -59,6 +60,24 @@ TEST(MemoryStream, StreamXCapacityGrowsInMultiplesOfTwiceTheStep) {
   EXPECT_EQ(s.Capacity(), 262144);
   s.Clear();
   EXPECT_EQ(s.Capacity(), 0);
+}
+
+TEST(MemoryStream, ReleasedMemoryHoldsTheBytesAndTheStreamStartsAfresh) {
+  TMemoryStreamX s;
+  s.SetGrowthStep(65536);
+  const std::string bytes(200000, 'x');
+  s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  TClipboardBytes taken = TClipboardBytes::FromMalloc(s.ReleaseMemory(), bytes.size());
+  EXPECT_EQ(taken.View(), bytes);
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Position(), 0);
+  EXPECT_EQ(s.Capacity(), 0);
+  EXPECT_EQ(s.Memory(), nullptr);
+  s.WriteBuffer("ab", 2);  // usable again, with its growth step
+  EXPECT_EQ(s.Bytes(), "ab");
+  EXPECT_EQ(s.Capacity(), 131072);
+  TMemoryStream empty;
+  EXPECT_EQ(empty.ReleaseMemory(), nullptr);
 }
 
 TEST(MemoryStream, WriteBufferRaisesWhenTheStreamTakesFewerBytes) {

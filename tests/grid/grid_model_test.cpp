@@ -75,6 +75,22 @@ TEST(GridModel, DefaultColumnsGiveWayToTheProgramsColumns) {
   EXPECT_EQ(g.grid.Columns().Count(), 1);  // the program's columns stay
 }
 
+TEST(GridModel, DefaultColumnWidthsFollowTheFieldSizeUpToTwentyCharacters) {
+  TMemDataSet ds;
+  TDataSource source{&ds};
+  ds.AddFieldDef("id", ftInteger);
+  ds.AddFieldDef("tel", ftWideString, 10);
+  ds.AddFieldDef("owner", ftWideString, 60);
+  ds.AddFieldDef("code", ftString, 2);
+  ds.Open();
+  TDBGridX grid;
+  grid.SetDataSource(&source);
+  ASSERT_EQ(grid.Columns().Count(), 4);
+  // 8 pixels a character (8 without a size), at least 64, at most 20 characters' worth.
+  const int widths[] = {64, 80, 160, 64};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(grid.Columns()[i].Width(), widths[i]) << i;
+}
+
 TEST(GridModel, VisibleColumnListKeepsCollectionOrder) {
   GridFixture g;
   TColumnX& a = g.Add("id");

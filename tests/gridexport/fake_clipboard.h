@@ -29,10 +29,10 @@ class FakeClipboard : public TClipboardBackend {
     ++released;
     held = false;
   }
-  void SetBlocks(const std::vector<TClipboardBlock>& blocks) override {
+  void SetBlocks(std::vector<TClipboardBlock> blocks) override {
     ++sets;
     content.clear();
-    for (const TClipboardBlock& b : blocks) content[b.format] = b.bytes;
+    for (const TClipboardBlock& b : blocks) content[b.format] = b.bytes.ToString();
   }
   bool HasFormat(TClipboardFormat format) override { return content.count(format) != 0; }
   std::optional<std::string> GetBlock(TClipboardFormat format) override {

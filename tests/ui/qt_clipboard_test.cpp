@@ -160,6 +160,19 @@ TEST_F(QtClipboard, APasteReadsTheGridFormatElseText) {
       {"text with CR LF and a character CP1251 lacks", {{"text/plain", "Дом ★\t7\r\n"}}, "Дом ?|7;-|0;-|0"},
       {"neither: CSV, RTF and HTML are never read",
        {{"text/csv", "\"x\";\"5\"\0"s}, {"text/rtf", "{\\rtf1 x}"}, {"text/html", "<b>y</b>"}}, "-|0;-|0;-|0"},
+      // A file manager's copied file is a list of addresses, not text.
+      {"only text/uri-list is not text", {{"text/uri-list", "file:///tmp/a\r\n"}}, "-|0;-|0;-|0"},
+      {"text/plain naming UTF-8", {{"text/plain;charset=utf-8", "Щи\t7\n"}}, "Щи|7;-|0;-|0"},
+      {"text/plain naming UTF-8 in quotes and capitals", {{"text/plain; Charset=\"UTF-8\"", "Щи\t7\n"}},
+       "Щи|7;-|0;-|0"},
+      {"UTF8_STRING", {{"UTF8_STRING", "Борщ\t8"}}, "Борщ|8;-|0;-|0"},
+      // Another charset is decoded by its name: "Щи" in ISO 8859-5, then in Windows-1251.
+      {"text/plain in ISO 8859-5", {{"text/plain;charset=iso-8859-5", "\xC9\xD8\t7"}}, "Щи|7;-|0;-|0"},
+      {"text/plain in windows-1251", {{"text/plain;charset=windows-1251", "\xD9\xE8\t7"}}, "Щи|7;-|0;-|0"},
+      {"a charset nobody knows is not text", {{"text/plain;charset=x-no-such", "Text\t7"}}, "-|0;-|0;-|0"},
+      {"UTF-8 wins over another charset",
+       {{"text/plain;charset=iso-8859-5", "\xC9\xD8\t1"}, {"text/plain;charset=utf-8", "Щи\t2"}}, "Щи|2;-|0;-|0"},
+      {"text/plainer is not text/plain", {{"text/plainer", "Text\t7"}}, "-|0;-|0;-|0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +181,9 @@ TEST_F(QtClipboard, APasteReadsTheGridFormatElseText) {
       data->setData(QString::fromLatin1(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
     QGuiApplication::clipboard()->setMimeData(data);
+    const bool pasted = std::string(c.dump) != "-|0;-|0;-|0";
+    EXPECT_EQ(Clipboard().HasFormat(CF_TEXT) || Clipboard().HasFormat(VcldbifClipboardFormat), pasted)
+        << "what can be pasted is what a paste reads";
     TestGrid g({{"s", ftString, 20}, {"n", ftInteger}});
     g.AddColumn("s");
     g.AddColumn("n");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <typeinfo>
 
 #include "platform/core/ansi_string.h"
 
@@ -139,6 +141,30 @@ TColor TDBGridXExportAsRTF::FooterCellShadeColor(const TColumnsXList& columns, i
   return color;
 }
 
+namespace {
+
+// The target itself when it is an empty memory stream of the plain kinds, whose writes never
+// fall short; nullptr otherwise.
+TMemoryStream* PlainEmptyMemoryStream(TStream& stream) {
+  if (typeid(stream) != typeid(TMemoryStream) && typeid(stream) != typeid(TMemoryStreamX)) return nullptr;
+  auto& memory = static_cast<TMemoryStream&>(stream);
+  return memory.Size() == 0 ? &memory : nullptr;
+}
+
+// Puts prefix's bytes in front of target's; the position ends after the last byte. The block
+// grows in place (a big block is remapped, not copied), so the bytes are held once.
+void PutInFront(TMemoryStream& target, TMemoryStream& prefix) {
+  const std::int64_t bodySize = target.Size();
+  const std::int64_t prefixSize = prefix.Size();
+  target.SetSize(bodySize + prefixSize);
+  char* memory = target.Memory();
+  std::memmove(memory + prefixSize, memory, static_cast<size_t>(bodySize));
+  std::memcpy(memory, prefix.Memory(), static_cast<size_t>(prefixSize));
+  target.Seek(0, TSeekOrigin::soEnd);
+}
+
+}  // namespace
+
 // ---- the document ----------------------------------------------------------------------
 
 void TDBGridXExportAsRTF::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
@@ -155,8 +181,14 @@ void TDBGridXExportAsRTF::ExportRowsToStream(TStream& stream, bool wholeDataSet)
     }
   } scope{*this, stream};
 
-  BodyCache = std::make_unique<TMemoryStreamX>();
-  BodyCache->SetGrowthStep(65536);
+  // An empty plain memory stream (the copy's buffer) takes the body itself, and the header
+  // is put in front of it afterwards: a big body is never held twice. Any other target gets
+  // the body from the cache in one verified write.
+  TMemoryStream* inPlace = PlainEmptyMemoryStream(stream);
+  if (!inPlace) {
+    BodyCache = std::make_unique<TMemoryStreamX>();
+    BodyCache->SetGrowthStep(65536);
+  }
   ColorTable = {};
   FontTable = {};
   documentBegun_ = false;
@@ -166,10 +198,30 @@ void TDBGridXExportAsRTF::ExportRowsToStream(TStream& stream, bool wholeDataSet)
   RtfColorIndex(clWhite);
   RtfColorIndex(clBtnFace);
 
+  if (inPlace) {
+    try {
+      TDBGridXExport::ExportRowsToStream(*inPlace, wholeDataSet);
+    } catch (...) {
+      inPlace->Clear();  // nothing reaches the target when the body fails
+      throw;
+    }
+    if (!documentBegun_) return;  // nothing was exported
+    TMemoryStream header;
+    Stream = &header;
+    PutRtfHeader();
+    PutInFront(*inPlace, header);
+    return;
+  }
+
   TDBGridXExport::ExportRowsToStream(*BodyCache, wholeDataSet);
   if (!documentBegun_) return;  // nothing was exported
 
   Stream = &stream;
+  PutRtfHeader();
+  stream.WriteBuffer(BodyCache->Memory(), BodyCache->Size());
+}
+
+void TDBGridXExportAsRTF::PutRtfHeader() {
   PutRtfLine("{\\rtf0\\ansi\\ansicpg1251");
   PutRtf("{\\colortbl");
   for (const AnsiString& key : ColorTable) {
@@ -181,7 +233,6 @@ void TDBGridXExportAsRTF::ExportRowsToStream(TStream& stream, bool wholeDataSet)
     PutRtf("\\f" + std::to_string(i) + "\\fnil " + FontTable[i] + ";");
   }
   PutRtfLine("}");
-  stream.WriteBuffer(BodyCache->Memory(), BodyCache->Size());
 }
 
 void TDBGridXExportAsRTF::BeginDocument() { documentBegun_ = true; }

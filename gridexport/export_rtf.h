@@ -5,8 +5,9 @@
 // RTF names colours and fonts by their index in two tables of the header, and those are
 // known only once the rows are written. So the whole body goes to a memory cache first,
 // filling the tables on the way; then the header, the colour table, the font table and the
-// cached body go to the target, the body in one verified write. When building the body
-// fails, nothing reaches the target stream.
+// cached body go to the target, the body in one verified write. An empty memory stream (the
+// copy's buffer) takes the body directly and then gets the header put in front of it, so the
+// body is never held twice. When building the body fails, nothing reaches the target stream.
 //
 // Geometry is in twips: a column's right edge is the running sum of trunc(Width / pixels per
 // inch * 1440), each term truncated before it is added.
@@ -37,8 +38,9 @@ class TDBGridXExportAsRTF : public TDBGridXExport {
   void EmitFooterCell(int dataCol, int row, TColumnX& column, TFont& font, TColor background, TAlignment alignment,
                       const AnsiString& text) override;
 
-  // The body of the running export; the tables' positions are the RTF indexes. All three
-  // live for one ExportRowsToStream.
+  // The body of the running export (none when the body goes straight into an empty memory
+  // stream); the tables' positions are the RTF indexes. All three live for one
+  // ExportRowsToStream.
   std::unique_ptr<TMemoryStreamX> BodyCache;
   std::vector<AnsiString> ColorTable;  // colour keys "%3d%3d%3d" of red, green, blue
   std::vector<AnsiString> FontTable;   // font names, as first met
@@ -62,6 +64,8 @@ class TDBGridXExportAsRTF : public TDBGridXExport {
   // Writes to Stream; PutRtfLine adds CR LF.
   void PutRtf(const AnsiString& s);
   void PutRtfLine(const AnsiString& s);
+  // The header line, the colour table and the font table, to Stream.
+  void PutRtfHeader();
   // Character formatting (size, styles, font, colour, background) and the text, with
   // backslashes and braces escaped.
   void PutRtfRun(const TFont& font, const AnsiString& text, TColor background);

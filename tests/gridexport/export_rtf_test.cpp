@@ -337,6 +337,34 @@ TEST(RtfExport, FailureInTheBodyLeavesTheTargetUntouched) {
   EXPECT_EQ(Lines(second.Bytes())[1], kThreeColours);
 }
 
+// An empty memory stream takes the body directly and gets the header in front of it; any
+// other target gets the cached body: the bytes are the same either way, and a body that
+// fails leaves the empty stream empty.
+TEST(RtfExport, EmptyMemoryTargetGetsTheSameDocument) {
+  TestGrid g({{"a", ftString, 10}, {"b", ftString, 10}});
+  for (int i = 0; i < 300; ++i) g.AddRow({Variant::FromString("row " + std::to_string(i)), Variant::FromString("{x}")});
+  g.AddColumn("a");
+  g.AddColumn("b");
+
+  TMemoryStream prefixed;
+  prefixed.Write("p", 1);
+  ExportGridToStream(TDBGridXExportAsRTF::Class(), g.grid, prefixed, true);
+  TMemoryStreamX empty;
+  empty.SetGrowthStep(65536);
+  ExportGridToStream(TDBGridXExportAsRTF::Class(), g.grid, empty, true);
+  EXPECT_EQ("p" + empty.Bytes(), prefixed.Bytes());
+  EXPECT_EQ(empty.Position(), empty.Size());
+  EXPECT_EQ(Lines(empty.Bytes())[0], kHeader);
+
+  int calls = 0;
+  g.grid.OnGetCellParams = [&](TCustomDBGridX&, TColumnX&, TFont&, TColor&, TGridDrawState) {
+    if (++calls == 401) throw Exception("cell failed");
+  };
+  TMemoryStream failed;
+  EXPECT_THROW(ExportGridToStream(TDBGridXExportAsRTF::Class(), g.grid, failed, true), Exception);
+  EXPECT_EQ(failed.Size(), 0);
+}
+
 // A stream that takes fewer bytes than offered.
 class ShortStream : public TMemoryStream {
  public:

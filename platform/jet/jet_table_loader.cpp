@@ -87,9 +87,14 @@ class Loader {
   std::shared_ptr<JetTable> Run();
 
  private:
-  [[noreturn]] void Damaged(const std::string& what) const { JetTableDamaged(file_, tableName_, what); }
+  // Raises the damage error naming the table, what is wrong and, while a row is read, where.
+  [[noreturn]] void Damaged(const std::string& what) const {
+    if (!inRow_) JetTableDamaged(file_, tableName_, what);
+    JetTableDamaged(file_, tableName_,
+                    what + Format(" (row %u of page %u)", rowNo_, static_cast<unsigned>(pageNo_)));
+  }
   void ReadDefinition(const JetTableDef& def);
-  void ReadPage(const std::uint8_t* page);
+  void ReadPage(const std::uint8_t* page, std::uint32_t pg);
   void ReadRow(const std::uint8_t* row, std::size_t len);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
   void StoreNull(std::size_t c);
@@ -126,6 +131,9 @@ class Loader {
   std::uint32_t longPageNo_ = 0;
   std::string longValue_;
   std::unordered_set<std::uint32_t> chainSeen_;
+  bool inRow_ = false;  // a row is being read: row rowNo_ of page pageNo_
+  unsigned rowNo_ = 0;
+  std::uint32_t pageNo_ = 0;
 };
 
 // The memory a table may take: a few times the file's size (a table's values, decoded, take
@@ -183,7 +191,7 @@ std::shared_ptr<JetTable> Loader::Run() {
     std::uint32_t run = 1;
     while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + run) ++run;
     file_.ReadPages(pages[i], run, buffer.data());
-    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_);
+    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_, pages[i] + k);
     i += run;
   }
   if (rows_ != expectedRows_) {
@@ -318,12 +326,17 @@ const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, std::v
   return buffer.data();
 }
 
-void Loader::ReadPage(const std::uint8_t* page) {
+void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
   if (page[0] != MDB_PAGE_DATA || U32(page + 4) != entry_.definitionPage) return;
   unsigned count = U16(page + kRowCountOffset);
-  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) Damaged("a data page has too many rows");
+  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
+    Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
+  }
+  pageNo_ = pg;
   for (unsigned r = 0; r < count; ++r) {
+    rowNo_ = r;
+    inRow_ = true;
     std::uint16_t raw = U16(page + kRowTableOffset + 2 * r);
     if (raw & kDeletedRow) continue;
     std::size_t begin, end;
@@ -341,6 +354,7 @@ void Loader::ReadPage(const std::uint8_t* page) {
       ReadRow(page + begin, end - begin);
     }
   }
+  inRow_ = false;
   Spend(0);  // the text and bytes of this page's rows
 }
 

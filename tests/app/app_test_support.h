@@ -130,7 +130,7 @@ class TProgramFolder {
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
-  // A fixture database of shared/fixtures/jet as spr.mdb (a copy: the original stays untouched).
+  // A fixture database of tests/fixtures/jet as spr.mdb (a copy: the original stays untouched).
   void CopyDatabase(const std::string& fixture = "small.mdb", const std::string& name = "spr.mdb") const {
     std::filesystem::copy_file(std::string(SPR_FIXTURES_DIR) + "/jet/" + fixture, Path(name),
                                std::filesystem::copy_options::overwrite_existing);

@@ -82,14 +82,32 @@ void TMemoryStream::SetCapacity(std::int64_t wanted) {
     std::free(memory_);
     memory_ = nullptr;
     capacity_ = 0;
+    reserved_ = 0;
     return;
   }
-  void* grown = static_cast<size_t>(capacity) == static_cast<std::uint64_t>(capacity)
-                    ? std::realloc(memory_, static_cast<size_t>(capacity))
-                    : nullptr;
+  if (capacity > capacity_ && capacity <= reserved_) {  // the block already has the room
+    capacity_ = capacity;
+    return;
+  }
+  // A big block that grows is given room for half as much again, so that a stream written in
+  // many small steps (an export of a million rows) moves its block a few dozen times instead of
+  // once per capacity step; each move of a big block costs the whole process a page table
+  // update. Pages of the room that are never written are never touched and cost no memory.
+  constexpr std::int64_t kRoomFrom = 1 << 20;
+  std::int64_t reserve = capacity;
+  if (capacity > capacity_ && capacity >= kRoomFrom) reserve = std::max(capacity, reserved_ + reserved_ / 2);
+  void* grown = nullptr;
+  if (static_cast<size_t>(reserve) == static_cast<std::uint64_t>(reserve)) {
+    grown = std::realloc(memory_, static_cast<size_t>(reserve));
+  }
+  if (!grown && reserve != capacity && static_cast<size_t>(capacity) == static_cast<std::uint64_t>(capacity)) {
+    reserve = capacity;  // no room to spare: exactly the capacity
+    grown = std::realloc(memory_, static_cast<size_t>(capacity));
+  }
   if (!grown) throw EMemoryStreamError();
   memory_ = static_cast<char*>(grown);
   capacity_ = capacity;
+  reserved_ = reserve;
 }
 
 void TMemoryStream::SetSize(std::int64_t newSize) {
@@ -103,6 +121,7 @@ char* TMemoryStream::ReleaseMemory() {
   char* memory = memory_;
   memory_ = nullptr;
   capacity_ = 0;
+  reserved_ = 0;
   size_ = 0;
   position_ = 0;
   return memory;

@@ -68,6 +68,7 @@ class TMemoryStream : public TStream {
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
   std::int64_t capacity_ = 0;
+  std::int64_t reserved_ = 0;  // bytes of the block behind memory_: the capacity or more
 };
 
 // A memory stream whose capacity grows in whole multiples of twice its growth step

@@ -62,6 +62,29 @@ TEST(MemoryStream, StreamXCapacityGrowsInMultiplesOfTwiceTheStep) {
   EXPECT_EQ(s.Capacity(), 0);
 }
 
+// A big stream written in small steps keeps every byte and the capacity rule, whatever room
+// its block has behind the capacity; shrinking and growing again keep the bytes too.
+TEST(MemoryStream, BigStreamGrownInSmallStepsKeepsItsBytesAndCapacityRule) {
+  TMemoryStreamX s;
+  s.SetGrowthStep(65536);
+  std::string expected;
+  for (int i = 0; expected.size() < 5'000'000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    s.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
+    expected += piece;
+    ASSERT_EQ(s.Capacity() % 131072, 0);
+    ASSERT_LT(s.Capacity() - s.Size(), 131072);
+  }
+  EXPECT_EQ(s.Bytes(), expected);
+  s.SetSize(1'000'000);
+  EXPECT_EQ(s.Capacity(), 1'048'576);
+  EXPECT_EQ(s.Bytes(), expected.substr(0, 1'000'000));
+  s.Seek(0, TSeekOrigin::soEnd);
+  s.WriteBuffer(expected.data() + 1'000'000, 3'000'000);
+  EXPECT_EQ(s.Bytes(), expected.substr(0, 4'000'000));
+  EXPECT_EQ(s.Capacity(), 4'063'232);
+}
+
 TEST(MemoryStream, ReleasedMemoryHoldsTheBytesAndTheStreamStartsAfresh) {
   TMemoryStreamX s;
   s.SetGrowthStep(65536);

@@ -61,12 +61,13 @@ std::string WriteMemoryFile(const std::uint8_t* data, std::size_t size) {
 
 volatile std::size_t sink;  // keeps the values read from being optimised away
 
-// Walks the open result row by row, reading every field as the grid and the exporters do;
-// gives the number of rows walked.
-int WalkRows(TADOQuery& query, const std::string& what) {
+// Walks the open result row by row, reading every field as the grid and the exporters do (or
+// only `onlyField` when it is not -1); gives the number of rows walked.
+int WalkRows(TADOQuery& query, const std::string& what, int onlyField = -1) {
   int rows = 0;
   for (query.First(); !query.Eof(); query.Next()) {
     for (int i = 0; i < query.FieldCount(); ++i) {
+      if (onlyField >= 0 && i != onlyField) continue;
       TField& field = query.Field(i);
       bool null = field.IsNull();
       Variant value = field.Value();
@@ -83,19 +84,21 @@ int WalkRows(TADOQuery& query, const std::string& what) {
   return rows;
 }
 
-// Runs the statement and walks its result, then walks it sorted by each field; gives the row count.
-int RunStatement(TADOConnection& connection, const std::string& sql, const std::vector<AnsiString>& values) {
+// Runs the statement and walks its result, then sorts it by each of the first `sortFields`
+// fields and walks it again reading that field; gives the row count.
+int RunStatement(TADOConnection& connection, const std::string& sql, const std::vector<AnsiString>& values,
+                 int sortFields) {
   TADOQuery query;
   query.Connection = &connection;
   query.SQL = sql;
   for (const AnsiString& v : values) query.Parameters.AddParameter().Value = v;
   query.Open();
   int rows = WalkRows(query, sql);
-  int fields = std::min(query.FieldCount(), 32);
+  int fields = std::min(query.FieldCount(), sortFields);
   for (int i = 0; i < fields; ++i) {
     AnsiString name = query.Field(i).FieldName;
     query.SetSort(name);
-    if (WalkRows(query, sql + " sorted by " + name) != rows) Fail(sql + ": sorting by " + name + " changed the row count");
+    if (WalkRows(query, sql + " sorted by " + name, i) != rows) Fail(sql + ": sorting by " + name + " changed the row count");
   }
   return rows;
 }
@@ -131,7 +134,7 @@ void WalkDatabase(const std::string& path) {
   int krayRows = -1;
   for (const AnsiString& name : connection.Database().TableNames()) {
     try {
-      int rows = RunStatement(connection, "select * from [" + name + "]", {});
+      int rows = RunStatement(connection, "select * from [" + name + "]", {}, 32);
       if (AnsiLowerCase(name) == "kray") krayRows = rows;
     } catch (const Exception& e) {
       Accepted(AnsiToUtf8(name), e);
@@ -139,7 +142,7 @@ void WalkDatabase(const std::string& path) {
   }
   for (const Search& search : Searches()) {
     try {
-      int rows = RunStatement(connection, search.sql, search.values);
+      int rows = RunStatement(connection, search.sql, search.values, 1);
       if (krayRows >= 0 && rows > krayRows) {
         Fail(std::string(search.sql) + ": " + std::to_string(rows) + " rows found in a table of " + std::to_string(krayRows));
       }

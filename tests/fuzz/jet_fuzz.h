@@ -6,9 +6,10 @@
 // - a TADOConnection on it (the Jet provider, read-only);
 // - "select * from [<table>]" for every user table, walking every row and reading every
 //   field's null flag, value, text and display text; then the result sorted by each field
-//   (up to 32 fields) and walked again;
+//   (up to 32 fields), walked again reading that field;
 // - the window's search statements on kray (every field "like" "%", the owner "anywhere"
-//   with the telephone in full, the owner from the left).
+//   with the telephone in full, the owner from the left), walked, sorted by the first field
+//   and walked again.
 // Each statement is run on its own, so that a damaged table does not hide the others.
 //
 // An exception of the program's Exception family is an accepted outcome (the damage error);

@@ -2,6 +2,10 @@
 """Writes the seed corpora of the Jet fuzz targets, made from the Jet fixtures.
 
     python3 make_jet_seeds.py <fixtures/jet folder> <output folder>
+    python3 make_jet_seeds.py --show <fixtures/jet folder> <patch input> [<file to write>]
+
+The second form reads an input of fuzz_jet_patch (a finding, say), prints its patches in
+plain words (fixture, page, offset within the page, bytes) and writes the patched file.
 
 <output>/jet_patch gets patch lists onto the fixtures (the input of fuzz_jet_patch, see
 jet_fuzz.h), <output>/jet_file the fixtures themselves and each patch list applied (whole
@@ -360,6 +364,43 @@ def apply(fixture, patches):
     return bytes(data)
 
 
+def decode(fixtures, data):
+    """An input of fuzz_jet_patch read the way BuildPatchedFixture (jet_fuzz.cpp) reads it:
+    (fixture, [(file offset, bytes)]) with offsets already reduced, and the patched file."""
+    if not data:
+        return None, [], b""
+    fixture = fixtures[FIXTURES[data[0] % len(FIXTURES)]]
+    file = bytearray(fixture.data)
+    patches = []
+    at = 1
+    while at + 5 <= len(data) and file:
+        offset, n = struct.unpack_from("<IB", data, at)
+        at += 5
+        pos = offset % len(file)
+        if n == 0:
+            del file[pos // PAGE * PAGE:]
+            patches.append((pos // PAGE * PAGE, b""))
+            continue
+        chunk = data[at:at + n][:len(file) - pos]
+        file[pos:pos + len(chunk)] = chunk
+        patches.append((pos, bytes(chunk)))
+        at += min(n, len(data) - at)
+    return fixture, patches, bytes(file)
+
+
+def show(source, patch_path, out_path):
+    fx = {name: Fixture(source, name) for name in FIXTURES}
+    with open(patch_path, "rb") as f:
+        fixture, patches, data = decode(fx, f.read())
+    print("fixture %s (%d bytes), patched file %d bytes" % (fixture.name if fixture else "-", len(fixture.data) if fixture else 0, len(data)))
+    for offset, patch in patches:
+        where = "page %d + 0x%03x (file offset 0x%x)" % (offset // PAGE, offset % PAGE, offset)
+        print("  cut the file at %s" % where if not patch else "  %s: %s" % (where, patch.hex(" ")))
+    if out_path:
+        with open(out_path, "wb") as f:
+            f.write(data)
+
+
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -367,6 +408,9 @@ def write(folder, name, data):
 
 
 def main():
+    if sys.argv[1] == "--show":
+        show(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
+        return
     source, out = sys.argv[1], sys.argv[2]
     fx = {name: Fixture(source, name) for name in FIXTURES}
     seeds = make_seeds(fx)

@@ -79,10 +79,10 @@ std::vector<std::int32_t> JetSearch(const JetTable& table, const std::vector<Jet
 }
 
 JetDatabase::JetDatabase(const std::string& fileName) : file_(std::make_unique<JetFile>(fileName)) {
-  tables_.resize(file_->Tables().size());
   // The catalog is itself a table: reading it in full checks it, so that a catalog cut short
   // by damage is reported as damage rather than as a table that is not there.
-  LoadJetTable(*file_, file_->CatalogTable());
+  entries_ = JetCatalogTables(*file_, *LoadJetTable(*file_, JetCatalogTable()));
+  tables_.resize(entries_.size());
 }
 
 JetDatabase::~JetDatabase() = default;
@@ -93,14 +93,14 @@ std::string JetDatabase::DisplayName() const { return file_->DisplayName(); }
 
 std::vector<AnsiString> JetDatabase::TableNames() const {
   std::vector<AnsiString> names;
-  for (const JetFile::TableEntry& e : file_->Tables()) {
+  for (const JetTableEntry& e : entries_) {
     if (e.user) names.push_back(e.name);
   }
   return names;
 }
 
 std::shared_ptr<const JetTable> JetDatabase::Table(std::string_view ansiName) {
-  const auto& entries = file_->Tables();
+  const auto& entries = entries_;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].user || !AnsiSameText(entries[i].name, ansiName)) continue;
     if (!tables_[i]) tables_[i] = LoadJetTable(*file_, entries[i]);

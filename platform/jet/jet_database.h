@@ -5,8 +5,9 @@
 // The file is opened O_RDONLY and never written, locked or otherwise changed (it works on a
 // file of mode 0444 and leaves its bytes and times as they were). Each table is read from the
 // file once, on first use, and kept for the life of the JetDatabase object; a search scans the
-// table in memory. libmdb, which reads the file's catalog and table definitions, prints
-// nothing: its output streams are silenced while it runs.
+// table in memory. The catalog (the list of tables) is the table MSysObjects, read like any
+// other table; libmdb, which only opens the file and decodes the pages of an encoded file,
+// prints nothing: its output streams are silenced while it runs.
 //
 // Every failure raises EDatabaseError with a UTF-8 message that names the file (or the table
 // or field) and says what is wrong: the file is missing, unreadable, empty, not an Access
@@ -23,6 +24,7 @@
 #include "platform/jet/jet_table.h"
 
 class JetFile;
+struct JetTableEntry;
 
 // The rows a statement found: row numbers of the table, in the table's order. The result keeps
 // the table alive; its rows are not copied.
@@ -61,5 +63,6 @@ class JetDatabase {
  private:
   std::string DisplayName() const;
   std::unique_ptr<JetFile> file_;
-  std::vector<std::shared_ptr<const JetTable>> tables_;  // by the file's table entries
+  std::vector<JetTableEntry> entries_;                   // the tables the catalog names
+  std::vector<std::shared_ptr<const JetTable>> tables_;  // by entries_
 };

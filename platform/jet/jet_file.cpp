@@ -1,7 +1,6 @@
 #include "platform/jet/jet_file.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
 #include <sys/stat.h>
@@ -9,8 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
+#include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
 #include "platform/jet/libmdb_quiet.h"
 
@@ -21,6 +20,8 @@ constexpr unsigned char kMagic[4] = {0x00, 0x01, 0x00, 0x00};
 constexpr char kJetName[] = "Standard Jet DB";  // 15 characters and a 0 byte, at offset 4
 constexpr char kAceName[] = "Standard ACE DB";
 constexpr std::size_t kVersionOffset = 0x14;
+constexpr unsigned kJet4Version = 1;
+constexpr char kOnlyJet4[] = "only Access 2000 to 2003 format (Jet 4) .mdb databases can be read";
 
 int OpenReadOnly(const char* path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below anyway).
@@ -58,9 +59,7 @@ JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)) {
     fileSize_ = static_cast<std::uint64_t>(st.st_size);
     CheckHeader();
     OpenLibmdb();
-    ReadCatalog();
   } catch (...) {
-    delete static_cast<MdbCatalogEntry*>(catalogEntry_);
     if (handle_) {
       LibmdbQuiet quiet;
       mdb_close(H(handle_));
@@ -71,7 +70,6 @@ JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)) {
 }
 
 JetFile::~JetFile() {
-  delete static_cast<MdbCatalogEntry*>(catalogEntry_);
   if (handle_) {
     LibmdbQuiet quiet;
     mdb_close(H(handle_));
@@ -101,17 +99,22 @@ void JetFile::CheckHeader() {
     int e = errno;
     throw EDatabaseError(Format("Cannot read the database '%s': %s.", DisplayName().c_str(), std::strerror(e)));
   }
-  if (static_cast<std::size_t>(got) < kHeaderSize ||
-      std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
-      (std::memcmp(header + 4, kJetName, sizeof kJetName) != 0 &&
-       std::memcmp(header + 4, kAceName, sizeof kAceName) != 0)) {
+  if (static_cast<std::size_t>(got) < kHeaderSize || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    unrecognized("the file is not a Microsoft Access database");
+  }
+  if (std::memcmp(header + 4, kAceName, sizeof kAceName) == 0) {
+    unrecognized(Format("it is an Access 2007 or later (.accdb) database, which is not supported; %s", kOnlyJet4).c_str());
+  }
+  if (std::memcmp(header + 4, kJetName, sizeof kJetName) != 0) {
     unrecognized("the file is not a Microsoft Access database");
   }
   unsigned version = header[kVersionOffset];
   if (version == MDB_VER_JET3) {
-    unrecognized("it is an Access 97 (Jet 3) database; Access 2000 and later databases can be read");
+    unrecognized(Format("it is an Access 97 (Jet 3) database, which is not supported; %s", kOnlyJet4).c_str());
   }
-  if (version > MDB_VER_ACCDB_2019) unrecognized("the database version is unknown");
+  if (version != kJet4Version) {
+    unrecognized(Format("its format version (%u) is not supported; %s", version, kOnlyJet4).c_str());
+  }
   pageSize_ = 4096;
   if (fileSize_ % pageSize_ != 0) Damaged("the file is truncated (its size is not a whole number of pages)");
   if (fileSize_ / pageSize_ < 3) Damaged("the file is truncated (it is too short to hold the catalog)");
@@ -136,55 +139,12 @@ void JetFile::OpenLibmdb() {
                                 DisplayName().c_str()));
   }
   decrypt_ = mdb->f->db_key != 0;
-  const char* charset = mdb_target_charset(mdb);
-  nameCharset_ = charset ? charset : "UTF-8";
-  utf8Names_ = strcasecmp(nameCharset_.c_str(), "UTF-8") == 0 || strcasecmp(nameCharset_.c_str(), "UTF8") == 0;
-}
-
-void JetFile::ReadCatalog() {
-  LibmdbQuiet quiet;
-  auto* self = new MdbCatalogEntry();
-  catalogEntry_ = self;
-  self->mdb = H(handle_);
-  std::strcpy(self->object_name, "MSysObjects");
-  self->object_type = MDB_TABLE;
-  self->table_pg = 2;  // the catalog's definition page in every Jet 4 file
-  catalogTable_ = TableEntry{"MSysObjects", 2, self, false};
-
-  GPtrArray* catalog = mdb_read_catalog(H(handle_), MDB_TABLE);
-  if (!catalog) Damaged("its catalog of tables cannot be read");
-  for (guint i = 0; i < catalog->len; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
-    if (!entry || entry->object_type != MDB_TABLE) continue;
-    entry->object_name[MDB_MAX_OBJ_NAME] = '\0';
-    TableEntry t;
-    t.name = NameToAnsi(entry->object_name);
-    t.definitionPage = static_cast<std::uint32_t>(entry->table_pg);
-    t.catalogEntry = entry;
-    t.user = mdb_is_user_table(entry) != 0;
-    tables_.push_back(std::move(t));
-  }
-}
-
-AnsiString JetFile::NameToAnsi(const char* name) const {
-  std::string_view in(name);
-  if (utf8Names_) return Utf8ToAnsi(in);
-  iconv_t cd = iconv_open("UTF-8", nameCharset_.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8ToAnsi(in);
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  char* dst = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  iconv(cd, &src, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return Utf8ToAnsi(out);
 }
 
 void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dst) const {
   if (first >= pageCount_ || count > pageCount_ - first) {
-    Damaged(Format("page %u lies beyond the end of the file (the file is truncated)",
-                   static_cast<unsigned>(first >= pageCount_ ? first : pageCount_)));
+    Damaged(Format("page %u lies beyond the file's last page %u",
+                   static_cast<unsigned>(first >= pageCount_ ? first : pageCount_), static_cast<unsigned>(pageCount_ - 1)));
   }
   if (decrypt_) {
     LibmdbQuiet quiet;

@@ -1,14 +1,15 @@
 #include "platform/jet/jet_table_loader.h"
 
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
-#include <mdbtools.h>
+#include <mdbtools.h>  // the column and page type numbers only
 
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/core/exceptions.h"
+#include "platform/jet/jet_table_def.h"
 #include "platform/jet/jet_text.h"
-#include "platform/jet/libmdb_quiet.h"
 
 namespace {
 
@@ -80,29 +81,35 @@ struct ColumnPlan {
 
 class Loader {
  public:
-  Loader(const JetFile& file, const JetFile::TableEntry& entry)
+  Loader(const JetFile& file, const JetTableEntry& entry)
       : file_(file), entry_(entry), tableName_(AnsiToUtf8(entry.name)) {}
 
   std::shared_ptr<JetTable> Run();
 
  private:
-  [[noreturn]] void Damaged(const std::string& what) const {
-    file_.Damaged("table '" + tableName_ + "': " + what);
-  }
-  void ReadDefinition(MdbTableDef* t);
-  std::vector<std::uint32_t> DataPages(MdbTableDef* t) const;
+  [[noreturn]] void Damaged(const std::string& what) const { JetTableDamaged(file_, tableName_, what); }
+  void ReadDefinition(const JetTableDef& def);
   void ReadPage(const std::uint8_t* page);
   void ReadRow(const std::uint8_t* row, std::size_t len);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
   void StoreNull(std::size_t c);
   // The bytes of a memo or OLE value whose header (and inline data) is [p, p + n).
   std::pair<const std::uint8_t*, std::size_t> LongValue(const std::uint8_t* p, std::size_t n);
-  // The bounds [begin, end) of row `row` of a page; false when the page has no such row.
-  bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const;
-  const std::uint8_t* OtherPage(std::uint32_t pg, std::vector<std::uint8_t>& buffer, std::uint32_t& cached);
+  bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
+    return JetRowBounds(page, pageSize_, row, begin, end);
+  }
+  // Page `pg`, which a pointer of the kind `what` leads to, read into buffer (kept while the
+  // same page is asked for again); it must be a data page inside the file.
+  const std::uint8_t* OtherPage(std::uint32_t pg, const char* what, std::vector<std::uint8_t>& buffer,
+                                std::uint32_t& cached);
+  // Counts `bytes` more of the table's memory against what a file of this size can fill.
+  void Spend(std::uint64_t bytes) {
+    spent_ += bytes;
+    if (spent_ > budget_) Damaged("its values add up to far more than the file holds");
+  }
 
   const JetFile& file_;
-  const JetFile::TableEntry& entry_;
+  const JetTableEntry& entry_;
   std::string tableName_;
   std::size_t pageSize_ = 4096;
   bool hasVariableColumns_ = false;
@@ -110,39 +117,49 @@ class Loader {
   std::vector<JetColumn> columns_;
   std::uint64_t expectedRows_ = 0;
   std::uint64_t rows_ = 0;
+  std::uint64_t rowCost_ = 0;  // memory a row takes beyond its text and bytes
+  std::uint64_t spent_ = 0;
+  std::uint64_t budget_ = 0;
   std::vector<std::uint8_t> movedPage_;
   std::uint32_t movedPageNo_ = 0;
   std::vector<std::uint8_t> longPage_;
   std::uint32_t longPageNo_ = 0;
   std::string longValue_;
+  std::unordered_set<std::uint32_t> chainSeen_;
 };
 
-struct TableDefFree {
-  void operator()(MdbTableDef* t) const {
-    LibmdbQuiet quiet;
-    mdb_free_tabledef(t);
+// The memory a table may take: a few times the file's size (a table's values, decoded, take
+// less room than in the file: text becomes one byte a character, a cell's offset two bytes),
+// plus a little for small files.
+std::uint64_t MemoryBudget(const JetFile& file) {
+  return 4 * static_cast<std::uint64_t>(file.PageCount()) * file.PageSize() + (16u << 20);
+}
+
+std::uint64_t RowCost(JetStorage s) {
+  switch (s) {
+    case JetStorage::Text:
+    case JetStorage::Bytes:
+    case JetStorage::Decimal: return 4;
+    case JetStorage::Int32: return 4;
+    case JetStorage::Int64: return 8;
+    case JetStorage::Double: return 8;
+    case JetStorage::Boolean: return 1;
   }
-};
+  return 8;
+}
 
 std::shared_ptr<JetTable> Loader::Run() {
   pageSize_ = file_.PageSize();
-  if (entry_.definitionPage == 0 || entry_.definitionPage >= file_.PageCount()) {
-    Damaged("its definition lies beyond the end of the file (the file is truncated)");
-  }
-  std::unique_ptr<MdbTableDef, TableDefFree> table;
-  std::vector<std::uint32_t> pages;
-  {
-    LibmdbQuiet quiet;
-    table.reset(mdb_read_table(static_cast<MdbCatalogEntry*>(entry_.catalogEntry)));
-    if (!table) Damaged("its definition cannot be read");
-    GPtrArray* cols = mdb_read_columns(table.get());
-    if (!cols || cols->len != table->num_cols) Damaged("its column definitions cannot be read");
-    ReadDefinition(table.get());
-    pages = DataPages(table.get());
-  }
-  expectedRows_ = table->num_rows;
-  if (expectedRows_ > static_cast<std::uint64_t>(file_.PageCount()) * kMaxRowsPerPage || expectedRows_ >= INT_MAX) {
-    Damaged("its row count is larger than the file can hold");
+  budget_ = MemoryBudget(file_);
+  const JetTableDef def = ReadJetTableDef(file_, entry_.definitionPage, tableName_);
+  ReadDefinition(def);
+  const std::vector<std::uint32_t>& pages = def.dataPages;
+  expectedRows_ = def.rows;
+  for (const JetColumn& col : columns_) rowCost_ += RowCost(col.storage);
+  if (expectedRows_ > static_cast<std::uint64_t>(pages.size()) * kMaxRowsPerPage || expectedRows_ >= INT_MAX ||
+      expectedRows_ * rowCost_ > budget_) {
+    Damaged(Format("its definition gives %llu rows, more than its %zu data pages can hold",
+                   static_cast<unsigned long long>(expectedRows_), pages.size()));
   }
   for (JetColumn& col : columns_) {
     col.nulls.assign((expectedRows_ + 64) / 64, 0);
@@ -159,6 +176,7 @@ std::shared_ptr<JetTable> Loader::Run() {
       case JetStorage::Boolean: col.bools.reserve(expectedRows_); break;
     }
   }
+  Spend(expectedRows_ * rowCost_);
 
   std::vector<std::uint8_t> buffer(kRunPages * pageSize_);
   for (std::size_t i = 0; i < pages.size();) {
@@ -176,31 +194,27 @@ std::shared_ptr<JetTable> Loader::Run() {
   return std::make_shared<JetTable>(entry_.name, std::move(columns_), static_cast<int>(rows_));
 }
 
-void Loader::ReadDefinition(MdbTableDef* t) {
-  hasVariableColumns_ = t->num_var_cols > 0;
-  for (guint i = 0; i < t->num_cols; ++i) {
-    auto* mc = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+void Loader::ReadDefinition(const JetTableDef& def) {
+  hasVariableColumns_ = def.varColumns > 0;
+  for (const JetColumnDef& mc : def.columns) {
     ColumnPlan plan;
     JetColumn col;
-    mc->name[MDB_MAX_OBJ_NAME] = '\0';
-    col.def.Name = file_.NameToAnsi(mc->name);
-    plan.type = mc->col_type;
-    plan.fixed = mc->is_fixed != 0;
-    if (mc->col_num < 0 || mc->col_num > 0xFFFF || mc->fixed_offset < 0 || mc->fixed_offset > 0xFFFF ||
-        mc->var_col_num > 0xFFFF) {
-      Damaged("a column definition is out of range");
-    }
-    plan.nullBit = static_cast<unsigned>(mc->col_num);
-    plan.varIndex = mc->var_col_num;
-    plan.fixedOffset = static_cast<unsigned>(mc->fixed_offset);
+    col.def.Name = mc.name;
+    plan.type = mc.type;
+    plan.fixed = mc.fixed;
+    plan.nullBit = mc.number;
+    plan.varIndex = mc.varIndex;
+    plan.fixedOffset = mc.fixedOffset;
     plan.dataSize = FixedDataSize(plan.type);
-    if (plan.fixed && plan.dataSize < 0) Damaged("a fixed-size column has a type of variable size");
+    // A fixed-size column of a type without a size of its own (fixed TEXT or BINARY, types
+    // this reader does not know) holds its declared number of bytes.
+    if (plan.fixed && plan.dataSize < 0) plan.dataSize = static_cast<int>(mc.size);
     col.jetType = plan.type;
     TFieldDef& def = col.def;
     switch (plan.type) {
       case MDB_TEXT:
         def.DataType = ftWideString;
-        def.Size = mc->col_size / 2;
+        def.Size = static_cast<int>(mc.size / 2);
         col.storage = JetStorage::Text;
         break;
       case MDB_MEMO:
@@ -225,7 +239,7 @@ void Loader::ReadDefinition(MdbTableDef* t) {
         col.storage = JetStorage::Int32;
         break;
       case MDB_LONGINT:
-        def.DataType = mc->is_long_auto ? ftAutoInc : ftInteger;
+        def.DataType = mc.autoNumber ? ftAutoInc : ftInteger;
         col.storage = JetStorage::Int32;
         break;
       case MDB_MONEY:
@@ -245,12 +259,14 @@ void Loader::ReadDefinition(MdbTableDef* t) {
         col.storage = JetStorage::Double;
         break;
       case MDB_NUMERIC: {
-        // libmdb's two fields hold precision and scale in an order that differs between its
-        // versions; the scale is never larger than the precision.
-        int a = mc->col_prec, b = mc->col_scale;
+        // The definition's two bytes hold precision and scale in an order that libmdb's
+        // versions read differently; the scale is never larger than the precision.
+        int a = mc.precision, b = mc.scale;
         plan.precision = a > b ? a : b;
         plan.scale = a > b ? b : a;
-        if (plan.precision < 1 || plan.precision > 28) Damaged("a NUMERIC column has an invalid precision");
+        if (plan.precision < 1 || plan.precision > 28) {
+          Damaged(Format("its NUMERIC column '%s' has the precision %d", AnsiToUtf8(mc.name).c_str(), plan.precision));
+        }
         col.scale = plan.scale;
         def.Size = plan.scale;
         def.Precision = plan.precision;
@@ -266,7 +282,7 @@ void Loader::ReadDefinition(MdbTableDef* t) {
       }
       case MDB_BINARY:
         def.DataType = ftVarBytes;
-        def.Size = mc->col_size;
+        def.Size = static_cast<int>(mc.size);
         col.storage = JetStorage::Bytes;
         break;
       case MDB_OLE:
@@ -275,9 +291,8 @@ void Loader::ReadDefinition(MdbTableDef* t) {
         break;
       default:
         def.DataType = ftVarBytes;
-        def.Size = mc->col_size;
+        def.Size = static_cast<int>(mc.size);
         col.storage = JetStorage::Bytes;
-        plan.dataSize = -1;
         break;
     }
     plans_.push_back(plan);
@@ -285,48 +300,21 @@ void Loader::ReadDefinition(MdbTableDef* t) {
   }
 }
 
-std::vector<std::uint32_t> Loader::DataPages(MdbTableDef* t) const {
-  std::vector<std::uint32_t> pages;
-  const std::uint32_t pageCount = file_.PageCount();
-  if (!t->usage_map || t->map_sz < 1) Damaged("its page usage map cannot be read");
-  int pg = 0;
-  for (;;) {
-    int next = mdb_map_find_next(t->entry->mdb, t->usage_map, static_cast<unsigned>(t->map_sz),
-                                 static_cast<guint32>(pg));
-    if (next < 0) {
-      // A usage map of a kind libmdb does not know: every page of the file that says it
-      // belongs to this table.
-      pages.clear();
-      for (std::uint32_t p = 1; p < pageCount; ++p) pages.push_back(p);
-      return pages;
-    }
-    if (next == 0) break;
-    if (next <= pg) Damaged("its page usage map is inconsistent");
-    if (static_cast<std::uint32_t>(next) >= pageCount) {
-      Damaged(Format("its page %d lies beyond the end of the file (the file is truncated)", next));
-    }
-    pages.push_back(static_cast<std::uint32_t>(next));
-    pg = next;
-  }
-  return pages;
-}
-
-bool Loader::RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
-  unsigned count = U16(page + kRowCountOffset);
-  if (row >= count || kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) return false;
-  begin = U16(page + kRowTableOffset + 2 * row) & kOffsetMask;
-  end = row == 0 ? pageSize_ : (U16(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
-  return begin >= kRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize_;
-}
-
-const std::uint8_t* Loader::OtherPage(std::uint32_t pg, std::vector<std::uint8_t>& buffer, std::uint32_t& cached) {
+const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, std::vector<std::uint8_t>& buffer,
+                                      std::uint32_t& cached) {
   if (buffer.empty()) buffer.resize(pageSize_);
   if (cached != pg || pg == 0) {
-    if (pg == 0) Damaged("a row points to page 0");
+    if (pg == 0 || pg >= file_.PageCount()) {
+      Damaged(Format("%s points to page %u, %s", what, static_cast<unsigned>(pg),
+                     pg == 0 ? "the file's header" : Format("beyond the file's last page %u",
+                                                           static_cast<unsigned>(file_.PageCount() - 1)).c_str()));
+    }
     file_.ReadPages(pg, 1, buffer.data());
     cached = pg;
   }
-  if (buffer[0] != MDB_PAGE_DATA) Damaged(Format("page %u is not a data page", static_cast<unsigned>(pg)));
+  if (buffer[0] != MDB_PAGE_DATA) {
+    Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(pg)));
+  }
   return buffer.data();
 }
 
@@ -344,7 +332,7 @@ void Loader::ReadPage(const std::uint8_t* page) {
     if (raw & kMovedRow) {
       if (end - begin < 4) Damaged("a moved row's pointer is cut short");
       std::uint32_t ptr = U32(page + begin);
-      const std::uint8_t* other = OtherPage(ptr >> 8, movedPage_, movedPageNo_);
+      const std::uint8_t* other = OtherPage(ptr >> 8, "a moved row", movedPage_, movedPageNo_);
       if (U32(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
       std::size_t b2, e2;
       if (!RowBounds(other, ptr & 0xFF, b2, e2)) Damaged("a moved row points outside its page");
@@ -353,6 +341,7 @@ void Loader::ReadPage(const std::uint8_t* page) {
       ReadRow(page + begin, end - begin);
     }
   }
+  Spend(0);  // the text and bytes of this page's rows
 }
 
 void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
@@ -434,27 +423,39 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
       return {p + kLongValueHeader, length};
     case 1: {  // the value is one row of a long-value page
       std::uint32_t ptr = U32(p + 4);
-      const std::uint8_t* page = OtherPage(ptr >> 8, longPage_, longPageNo_);
+      const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPage_, longPageNo_);
       std::size_t b, e;
       if (!RowBounds(page, ptr & 0xFF, b, e)) Damaged("a memo or OLE value points outside its page");
       if (e - b < length) Damaged("a memo or OLE value is shorter than its header says");
       return {page + b, length};
     }
     case 0: {  // a chain of long-value rows, each beginning with the pointer to the next
+      // Each row of the chain holds part of the value, so the value is never longer than the
+      // rows of the file's other pages can hold, and a chain never visits a row twice.
+      const std::uint64_t otherPages = file_.PageCount() - 1;
+      if (length > otherPages * (pageSize_ - kRowTableOffset - 2 - 4)) {
+        Damaged(Format("a memo or OLE value says it has %zu bytes, more than the file holds", length));
+      }
       longValue_.clear();
+      chainSeen_.clear();
       std::uint32_t ptr = U32(p + 4);
       std::size_t remaining = length;
-      std::uint64_t steps = 0;
       while (remaining > 0) {
-        if (ptr == 0 || ++steps > file_.PageCount() * kMaxRowsPerPage) {
-          Damaged("a memo or OLE value's chain of pages ends early");
+        if (ptr == 0) Damaged("a memo or OLE value's chain of pages ends before its length");
+        if (!chainSeen_.insert(ptr).second) {
+          Damaged(Format("a memo or OLE value's chain of pages loops back to row %u of page %u",
+                         static_cast<unsigned>(ptr & 0xFF), static_cast<unsigned>(ptr >> 8)));
         }
-        const std::uint8_t* page = OtherPage(ptr >> 8, longPage_, longPageNo_);
+        const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPage_, longPageNo_);
         std::size_t b, e;
         if (!RowBounds(page, ptr & 0xFF, b, e) || e - b < 4) Damaged("a memo or OLE value points outside its page");
         std::size_t chunk = e - b - 4;
         if (chunk > remaining) chunk = remaining;
-        if (chunk == 0) Damaged("a memo or OLE value's chain of pages is empty");
+        if (chunk == 0) Damaged("a memo or OLE value's chain of pages holds an empty row");
+        // The rows still unread must be able to hold the rest.
+        if (remaining - chunk > (otherPages - std::min<std::uint64_t>(otherPages, chainSeen_.size())) * pageSize_) {
+          Damaged(Format("a memo or OLE value says it has %zu bytes, more than its chain of pages can hold", length));
+        }
         longValue_.append(reinterpret_cast<const char*>(page + b + 4), chunk);
         remaining -= chunk;
         ptr = U32(page + b);
@@ -475,24 +476,28 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
   };
   switch (plan.type) {
     case MDB_TEXT: {
+      spent_ += n;
       col.arena.Commit(DecodeJetText(p, n, col.arena.Reserve(n)));
       commitText();
       return;
     }
     case MDB_MEMO: {
       auto [data, size] = LongValue(p, n);
+      Spend(size);
       col.arena.Commit(DecodeJetText(data, size, col.arena.Reserve(size)));
       commitText();
       return;
     }
     case MDB_OLE: {
       auto [data, size] = LongValue(p, n);
+      Spend(size);
       col.arena.Append(reinterpret_cast<const char*>(data), size);
       commitText();
       return;
     }
     case MDB_REPID: {
-      char* out = col.arena.Reserve(38);
+      // snprintf ends the 38 characters with a 0 byte: room for 39, 38 of them kept.
+      char* out = col.arena.Reserve(39);
       std::snprintf(out, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(U32(p)),
                     static_cast<unsigned>(U16(p + 4)), static_cast<unsigned>(U16(p + 6)), p[8], p[9], p[10], p[11],
                     p[12], p[13], p[14], p[15]);
@@ -544,6 +549,7 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
       return;
     }
     default:  // BINARY and types this reader does not know: the stored bytes
+      spent_ += n;
       col.arena.Append(reinterpret_cast<const char*>(p), n);
       commitText();
       return;
@@ -552,6 +558,6 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetFile::TableEntry& entry) {
+std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry) {
   return Loader(file, entry).Run();
 }

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "platform/grid/view/dbgridx_view.h"
 #include "tests/app/app_test_support.h"
 
@@ -140,6 +144,28 @@ TEST(WindowStartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShow
   EXPECT_TRUE(f.DBS.DefaultColumns());
   EXPECT_EQ(f.DBS.Columns().Count(), 7);  // id, numer, vlad, street, numhome, numdoor, note
   EXPECT_TRUE(f.ADOConnection1.Connected());
+}
+
+// A directory file whose catalog is damaged (a copy of small.mdb whose catalog's page usage map
+// is an empty row: libmdb's own catalog reader crashed on it) gives the damage box at
+// start-up, naming the file and the fault, and the window comes up empty.
+TEST(WindowStartUp, ADamagedDatabaseShowsTheDamageBoxBeforeTheWindow) {
+  TWindowTest t;
+  std::ifstream in(std::string(SPR_FIXTURES_DIR) + "/jet/small.mdb", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 31u * 4096);
+  bytes[2 * 4096 + 55] = 0x01;        // the catalog's usage map: row 1 of page 6 ...
+  bytes[6 * 4096 + 16] = '\xBB';      // ... which starts where row 0 starts: no bytes
+  bytes[6 * 4096 + 17] = '\x0F';
+  t.folder.WriteFile("spr.mdb", bytes);
+  TForm1& f = t.Create();
+  ASSERT_EQ(t.dialogs->errors.size(), 1u);
+  EXPECT_EQ(t.dialogs->errors[0], "The database '" + t.folder.Path("spr.mdb") +
+                                      "' is damaged: table 'MSysObjects': its page usage map points to row 1 of "
+                                      "page 6, which is empty or not there.");
+  EXPECT_FALSE(t.dialogs->windowShownAtError[0]);
+  EXPECT_EQ(f.DBS.Columns().Count(), 0);
+  EXPECT_FALSE(f.ADOConnection1.Connected());
 }
 
 TEST(WindowStartUp, TheStandardErrorBoxIsTitledWithTheApplicationTitle) {

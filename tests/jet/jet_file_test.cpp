@@ -105,8 +105,8 @@ TEST(JetFile, FilesThatAreNotDatabases) {
       {"text.mdb", [](const std::string& p) { WriteWholeFile(p, "id;name\r\n1;Иванов\r\n"); },
        "Unrecognized database format '%s': the file is not a Microsoft Access database."},
       {"jet3.mdb", [&](const std::string& p) { WriteWholeFile(p, jet3); },
-       "Unrecognized database format '%s': it is an Access 97 (Jet 3) database; Access 2000 and later databases "
-       "can be read."},
+       "Unrecognized database format '%s': it is an Access 97 (Jet 3) database, which is not supported; only Access "
+       "2000 to 2003 format (Jet 4) .mdb databases can be read."},
       {"header-then-noise.mdb", [&](const std::string& p) { WriteWholeFile(p, headerThenNoise); },
        "The database '%s' is damaged: "},
   };
@@ -172,10 +172,12 @@ TEST(JetFile, TruncatedCopiesAreDamagedNeverShort) {
     }
   }
   EXPECT_GE(damaged, static_cast<int>(sizes.size()) - 2);
-  // A copy whose table libmdb itself reads as empty, without a word: the data page is gone.
+  // A copy that ends just before kray's usage map (libmdb itself read the table as empty,
+  // without a word).
   WriteWholeFile(path, original.substr(0, 25 * 4096));
-  EXPECT_EQ(OpenAndRead(path).error,
-            "The database '" + path + "' is damaged: table 'kray': only 0 of its 21 rows can be read.");
+  EXPECT_EQ(OpenAndRead(path).error, "The database '" + path +
+                                         "' is damaged: table 'kray': its page usage map is said to be on page 25, "
+                                         "beyond the file's last page 24.");
 }
 
 // Bytes overwritten at random in copies of the fixtures: opening and reading either works or

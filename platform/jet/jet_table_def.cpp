@@ -1,0 +1,224 @@
+#include "platform/jet/jet_table_def.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_text.h"
+
+namespace {
+
+// Jet 4 table definition page: the fixed part of the definition.
+constexpr std::uint8_t kDefinitionPage = 0x02;
+constexpr std::size_t kNextPageOffset = 4;      // the definition's next page, 0 for none
+constexpr std::size_t kContinuationStart = 8;   // a further page's bytes start here
+constexpr std::size_t kRowsOffset = 16;
+constexpr std::size_t kVarColumnsOffset = 43;
+constexpr std::size_t kColumnsOffset = 45;
+constexpr std::size_t kRealIndexesOffset = 51;
+constexpr std::size_t kUsageMapOffset = 55;
+constexpr std::size_t kHeaderSize = 63;         // index entries follow, then the columns
+constexpr std::size_t kIndexEntrySize = 12;
+constexpr std::size_t kColumnEntrySize = 25;
+constexpr unsigned kMaxColumns = 255;           // a Jet table holds at most 255 columns
+
+constexpr std::size_t kRowCountOffset = 12;
+constexpr std::size_t kRowTableOffset = 14;
+constexpr std::uint16_t kOffsetMask = 0x1FFF;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The definition's bytes as one stream: the whole first page, then each further page of the
+// chain from offset 8 on. Every page is checked (inside the file, a definition page, not seen
+// before in this chain) before its bytes are used.
+class DefinitionStream {
+ public:
+  DefinitionStream(const JetFile& file, std::uint32_t first, const std::string& table)
+      : file_(file), table_(table), page_(file.PageSize()) {
+    Load(first);
+    pos_ = 0;
+  }
+
+  // Copies the next n bytes to dst, or skips them when dst is null. Raises the damage error
+  // when the chain of pages ends first; `what` names what was being read.
+  void Read(std::uint8_t* dst, std::uint64_t n, const char* what) {
+    while (n > 0) {
+      if (pos_ == page_.size()) {
+        std::uint32_t next = U32(page_.data() + kNextPageOffset);
+        if (next == 0) JetTableDamaged(file_, table_, Format("its definition ends before its %s", what));
+        Load(next);
+        pos_ = kContinuationStart;
+      }
+      std::size_t piece = page_.size() - pos_;
+      if (piece > n) piece = static_cast<std::size_t>(n);
+      if (dst) {
+        std::copy_n(page_.data() + pos_, piece, dst);
+        dst += piece;
+      }
+      pos_ += piece;
+      n -= piece;
+    }
+  }
+
+ private:
+  void Load(std::uint32_t pg) {
+    if (pg == 0 || pg >= file_.PageCount()) {
+      JetTableDamaged(file_, table_,
+                      Format("its definition continues on page %u, beyond the file's last page %u",
+                             static_cast<unsigned>(pg), static_cast<unsigned>(file_.PageCount() - 1)));
+    }
+    if (!seen_.insert(pg).second) {
+      JetTableDamaged(file_, table_, Format("its definition's pages loop back to page %u", static_cast<unsigned>(pg)));
+    }
+    file_.ReadPages(pg, 1, page_.data());
+    if (page_[0] != kDefinitionPage) {
+      JetTableDamaged(file_, table_, Format("page %u of its definition is not a definition page", static_cast<unsigned>(pg)));
+    }
+  }
+
+  const JetFile& file_;
+  const std::string& table_;
+  std::vector<std::uint8_t> page_;
+  std::size_t pos_ = 0;
+  std::unordered_set<std::uint32_t> seen_;
+};
+
+// The data pages a usage map names, ascending; every page inside the file.
+void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint8_t* map, std::size_t size,
+                  JetTableDef& def) {
+  const std::uint32_t pageCount = file.PageCount();
+  auto add = [&](std::uint64_t pg) {
+    if (pg == 0) return;  // the file's header page never holds rows
+    if (pg >= pageCount) {
+      JetTableDamaged(file, table,
+                      Format("its page usage map names page %llu, beyond the file's last page %u",
+                             static_cast<unsigned long long>(pg), static_cast<unsigned>(pageCount - 1)));
+    }
+    def.dataPages.push_back(static_cast<std::uint32_t>(pg));
+  };
+  auto scanBits = [&](std::uint64_t firstPage, const std::uint8_t* bits, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+      if (!bits[i]) continue;
+      for (unsigned b = 0; b < 8; ++b) {
+        if (bits[i] >> b & 1) add(firstPage + 8 * i + b);
+      }
+    }
+  };
+  if (size < 1) JetTableDamaged(file, table, "its page usage map is empty");
+  if (map[0] == 0) {  // the bitmap itself: its first page, then one bit per page
+    if (size < 5) JetTableDamaged(file, table, "its page usage map is cut short");
+    scanBits(U32(map + 1), map + 5, size - 5);
+  } else if (map[0] == 1) {  // pointers to pages that each hold a bitmap of (page size - 4) * 8 pages
+    const std::size_t pageSize = file.PageSize();
+    const std::uint64_t pagesPerMap = (pageSize - 4) * 8;
+    std::vector<std::uint8_t> bitmap(pageSize);
+    for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
+      std::uint32_t pg = U32(map + 1 + 4 * k);
+      if (pg == 0) continue;
+      if (pg >= pageCount) {
+        JetTableDamaged(file, table,
+                        Format("its page usage map continues on page %u, beyond the file's last page %u",
+                               static_cast<unsigned>(pg), static_cast<unsigned>(pageCount - 1)));
+      }
+      file.ReadPages(pg, 1, bitmap.data());
+      scanBits(k * pagesPerMap, bitmap.data() + 4, pageSize - 4);
+    }
+  } else {
+    // A kind of map this reader does not know: every page of the file that says it belongs
+    // to the table is read (the loader checks each page's owner).
+    for (std::uint32_t p = 1; p < pageCount; ++p) def.dataPages.push_back(p);
+  }
+}
+
+}  // namespace
+
+void JetTableDamaged(const JetFile& file, const std::string& tableName, const std::string& what) {
+  file.Damaged("table '" + tableName + "': " + what);
+}
+
+bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin,
+                  std::size_t& end) {
+  unsigned count = U16(page + kRowCountOffset);
+  if (row >= count || kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize) return false;
+  begin = U16(page + kRowTableOffset + 2 * row) & kOffsetMask;
+  end = row == 0 ? pageSize : (U16(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
+  return begin >= kRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
+}
+
+JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::string& table) {
+  if (page == 0 || page >= file.PageCount()) {
+    JetTableDamaged(file, table,
+                    Format("its definition is said to be on page %u, beyond the file's last page %u",
+                           static_cast<unsigned>(page), static_cast<unsigned>(file.PageCount() - 1)));
+  }
+  JetTableDef def;
+  DefinitionStream in(file, page, table);
+  std::uint8_t header[kHeaderSize];
+  in.Read(header, sizeof header, "header");
+  def.rows = U32(header + kRowsOffset);
+  def.varColumns = U16(header + kVarColumnsOffset);
+  const unsigned columns = U16(header + kColumnsOffset);
+  const std::uint32_t realIndexes = U32(header + kRealIndexesOffset);
+  const std::uint32_t usageMap = U32(header + kUsageMapOffset);
+  if (columns > kMaxColumns) {
+    JetTableDamaged(file, table, Format("its definition lists %u columns; a table has at most %u", columns, kMaxColumns));
+  }
+  if (def.varColumns > columns) {
+    JetTableDamaged(file, table, Format("its definition lists %u variable-size columns of %u columns",
+                                        def.varColumns, columns));
+  }
+  // Each index entry takes 12 bytes of the definition, so a count its pages cannot hold is
+  // found out when they end; a count beyond what the whole file could hold is said at once.
+  if (static_cast<std::uint64_t>(realIndexes) * kIndexEntrySize >
+      static_cast<std::uint64_t>(file.PageCount()) * file.PageSize()) {
+    JetTableDamaged(file, table, Format("its definition lists %u indexes, more than the file can hold",
+                                        static_cast<unsigned>(realIndexes)));
+  }
+  in.Read(nullptr, static_cast<std::uint64_t>(realIndexes) * kIndexEntrySize, "index entries");
+
+  std::vector<std::uint8_t> entries(static_cast<std::size_t>(columns) * kColumnEntrySize);
+  in.Read(entries.data(), entries.size(), "column definitions");
+  std::vector<std::uint8_t> nameBytes;
+  for (unsigned i = 0; i < columns; ++i) {
+    const std::uint8_t* e = entries.data() + i * kColumnEntrySize;
+    JetColumnDef c;
+    c.type = e[0];
+    c.number = U16(e + 5);
+    c.varIndex = U16(e + 7);
+    c.precision = e[11];
+    c.scale = e[12];
+    c.fixed = (e[15] & 0x01) != 0;
+    c.autoNumber = (e[15] & 0x04) != 0;
+    c.fixedOffset = U16(e + 21);
+    c.size = U16(e + 23);
+    std::uint8_t len[2];
+    in.Read(len, 2, "column names");
+    nameBytes.resize(U16(len));
+    in.Read(nameBytes.data(), nameBytes.size(), "column names");
+    c.name.resize(nameBytes.size());
+    c.name.resize(DecodeJetText(nameBytes.data(), nameBytes.size(), c.name.data()));
+    def.columns.push_back(std::move(c));
+  }
+  std::stable_sort(def.columns.begin(), def.columns.end(),
+                   [](const JetColumnDef& a, const JetColumnDef& b) { return a.number < b.number; });
+
+  // The usage map is a row of some page: [page << 8 | row].
+  const std::uint32_t mapPage = usageMap >> 8;
+  if (mapPage == 0 || mapPage >= file.PageCount()) {
+    JetTableDamaged(file, table, Format("its page usage map is said to be on page %u, beyond the file's last page %u",
+                                        static_cast<unsigned>(mapPage), static_cast<unsigned>(file.PageCount() - 1)));
+  }
+  std::vector<std::uint8_t> mapPageBytes(file.PageSize());
+  file.ReadPages(mapPage, 1, mapPageBytes.data());
+  std::size_t b, e;
+  if (!JetRowBounds(mapPageBytes.data(), file.PageSize(), usageMap & 0xFF, b, e)) {
+    JetTableDamaged(file, table, Format("its page usage map points to row %u of page %u, which is empty or not there",
+                                        static_cast<unsigned>(usageMap & 0xFF), static_cast<unsigned>(mapPage)));
+  }
+  ReadUsageMap(file, table, mapPageBytes.data() + b, e - b, def);
+  return def;
+}

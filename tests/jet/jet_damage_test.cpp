@@ -1,0 +1,181 @@
+// Damaged and hostile files: copies of the fixtures with a few bytes changed, each of which once
+// crashed, hung, ran away with memory or gave wrong text. Every one must end in the damage
+// error that names the table and says what is wrong.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_file.h"
+#include "platform/jet/jet_table_loader.h"
+#include "tests/jet/jet_test_support.h"
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// Bytes written over a copy of a fixture.
+struct Patch {
+  std::size_t at;
+  std::vector<std::uint8_t> bytes;
+};
+std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+std::vector<std::uint8_t> Le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+
+std::string Patched(const std::string& fixture, const std::vector<Patch>& patches) {
+  std::string d = ReadWholeFile(JetFixture(fixture));
+  for (const Patch& p : patches) {
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
+  }
+  return d;
+}
+
+// Opens the file and reads every user table: the error message, or "" when all was read.
+std::string OpenAndReadAll(const std::string& path) {
+  try {
+    JetDatabase db(path);
+    for (const AnsiString& name : db.TableNames()) db.Table(name);
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+struct DamageCase {
+  const char* name;
+  const char* fixture;
+  std::vector<Patch> patches;
+  const char* message;  // after "The database '<path>' is damaged: "
+};
+
+// small.mdb: the catalog's definition is page 2 (its usage map row 0 of page 6), kray's is
+// page 24 (usage map row 0 of page 25 at 4027, pointing to the bitmap page 30; data on page 29). memo.mdb: kray's row id 22 has its
+// note's long-value header at page 29 + 1877 (80,016 bytes in a chain of one row on each of
+// pages 31 to 50); the catalog row at page 14 + 2905 has its LvProp in row 0 of page 22.
+const std::size_t kSmallCatalogDef = 2 * kPage, kSmallKrayDef = 24 * kPage;
+const std::size_t kMemoNoteHeader = 29 * kPage + 1877, kMemoCatalogLvProp = 14 * kPage + 2905;
+// Where the first row of a page with one row starts, for the pointer at its head.
+std::size_t FirstRow(const std::string& fixture, std::size_t page) {
+  std::string d = ReadWholeFile(JetFixture(fixture));
+  return page * kPage + ((static_cast<unsigned char>(d[page * kPage + 14]) |
+                          static_cast<unsigned char>(d[page * kPage + 15]) << 8) & 0x1FFF);
+}
+
+TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
+  const std::size_t memo31 = FirstRow("memo.mdb", 31), memo32 = FirstRow("memo.mdb", 32);
+  const std::size_t lvProp = FirstRow("memo.mdb", 22);
+  const std::vector<DamageCase> cases = {
+      // libmdb's catalog reader crashed (SIGSEGV) on a usage map of no bytes.
+      {"catalog usage map is an empty row", "small.mdb",
+       {{kSmallCatalogDef + 55, {0x01}}, {6 * kPage + 14 + 2, Le16(0x0FBB)}},
+       "table 'MSysObjects': its page usage map points to row 1 of page 6, which is empty or not there"},
+      {"catalog usage map is a row its page lacks", "small.mdb", {{kSmallCatalogDef + 55, {0xFF}}},
+       "table 'MSysObjects': its page usage map points to row 255 of page 6, which is empty or not there"},
+      // libmdb's catalog reader followed this chain for ever, growing without end.
+      {"catalog LvProp chain points to itself", "memo.mdb",
+       {{kMemoCatalogLvProp, Le32(0x000007C2)}, {lvProp, Le32(22u << 8)}},
+       "table 'MSysObjects': a memo or OLE value's chain of pages loops back to row 0 of page 22"},
+      {"memo chain points to itself", "memo.mdb", {{memo31, Le32(31u << 8)}},
+       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31"},
+      // With its real length this loop once gave wrong text from character 4,072 on.
+      {"memo chain loops over two pages", "memo.mdb", {{memo32, Le32(31u << 8)}},
+       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31"},
+      {"memo chain loops, its length huge", "memo.mdb",
+       {{memo32, Le32(31u << 8)}, {kMemoNoteHeader, Le32(0x3FFFFFFF)}},
+       "table 'kray': a memo or OLE value says it has 1073741823 bytes, more than the file holds"},
+      {"memo length larger than its chain", "memo.mdb", {{kMemoNoteHeader, Le32(200000)}},
+       "table 'kray': a memo or OLE value's chain of pages ends before its length"},
+      {"usage map pointer far beyond the file", "small.mdb", {{kSmallKrayDef + 55, Le32(0xFFFFFF00)}},
+       "table 'kray': its page usage map is said to be on page 16777215, beyond the file's last page 30"},
+      {"usage map's bitmap page beyond the file", "small.mdb", {{25 * kPage + 4027 + 1, Le32(0xFFFF)}},
+       "table 'kray': its page usage map continues on page 65535, beyond the file's last page 30"},
+      {"usage map names a page beyond the file", "small.mdb", {{30 * kPage + 4 + 5, {0x01}}},
+       "table 'kray': its page usage map names page 40, beyond the file's last page 30"},
+      {"index count beyond the file", "small.mdb", {{kSmallKrayDef + 51, Le32(0x10000000)}},
+       "table 'kray': its definition lists 268435456 indexes, more than the file can hold"},
+      {"index count beyond the definition", "small.mdb", {{kSmallKrayDef + 51, Le32(1000)}},
+       "table 'kray': its definition ends before its index entries"},
+      {"definition pages loop", "small.mdb", {{kSmallKrayDef + 51, Le32(1000)}, {kSmallKrayDef + 4, Le32(24)}},
+       "table 'kray': its definition's pages loop back to page 24"},
+      {"definition continues on a data page", "small.mdb",
+       {{kSmallKrayDef + 51, Le32(1000)}, {kSmallKrayDef + 4, Le32(29)}},
+       "table 'kray': page 29 of its definition is not a definition page"},
+      {"too many columns", "small.mdb", {{kSmallKrayDef + 45, Le16(300)}},
+       "table 'kray': its definition lists 300 columns; a table has at most 255"},
+      {"row count beyond its pages", "small.mdb", {{kSmallKrayDef + 16, Le32(1000000000)}},
+       "table 'kray': its definition gives 1000000000 rows, more than its 1 data pages can hold"},
+  };
+  ScratchDir dir;
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.File("damaged.mdb");
+    WriteWholeFile(path, Patched(c.fixture, c.patches));
+    EXPECT_EQ(OpenAndReadAll(path), "The database '" + path + "' is damaged: " + c.message + ".");
+  }
+}
+
+// The same memo chain, undamaged, gives the whole note: the checks do not refuse a good chain.
+TEST(JetDamage, GoodMemoChainReadsInFull) {
+  JetDatabase db(JetFixture("memo.mdb"));
+  auto t = db.Table("kray");
+  ASSERT_EQ(t->RowCount(), 22);
+  EXPECT_EQ(t->Text(21, 6).size(), 40008u);
+}
+
+// Fixed-size columns of types without a size of their own hold their declared bytes: the
+// catalog's MSysAccessObjects.Data (type 0x11, 3,992 bytes) in every fixture.
+TEST(JetDamage, FixedColumnOfUnknownTypeKeepsItsBytes) {
+  for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb", "empty.mdb", "nokray.mdb", "demo.mdb"}) {
+    SCOPED_TRACE(fixture);
+    JetFile file(JetFixture(fixture));
+    auto catalog = LoadJetTable(file, JetCatalogTable());
+    bool found = false;
+    for (const JetTableEntry& e : JetCatalogTables(file, *catalog)) {
+      if (e.name != "MSysAccessObjects") continue;
+      found = true;
+      EXPECT_FALSE(e.user);
+      auto t = LoadJetTable(file, e);
+      int data = t->FindColumn("Data");
+      ASSERT_GE(data, 0);
+      EXPECT_EQ(t->Column(data).DataType, ftVarBytes);
+      EXPECT_EQ(t->Column(data).Size, 3992);
+      for (int r = 0; r < t->RowCount(); ++r) {
+        if (!t->IsNull(r, data)) {
+          EXPECT_EQ(t->Data(data).Cell(r).size(), 3992u);
+        }
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// Files that are Access databases of another kind than Jet 4 are refused as not supported.
+TEST(JetDamage, OtherAccessFormatsAreNotSupported) {
+  ScratchDir dir;
+  const std::string only = "only Access 2000 to 2003 format (Jet 4) .mdb databases can be read.";
+  struct Case {
+    const char* name;
+    std::vector<Patch> patches;
+    std::string message;
+  } cases[] = {
+      {"accdb", {{4, {'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ', 'A', 'C', 'E', ' ', 'D', 'B'}}, {0x14, {2}}},
+       "it is an Access 2007 or later (.accdb) database, which is not supported; " + only},
+      {"jet3", {{0x14, {0}}}, "it is an Access 97 (Jet 3) database, which is not supported; " + only},
+      {"version 7", {{0x14, {7}}}, "its format version (7) is not supported; " + only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.File("other.mdb");
+    WriteWholeFile(path, Patched("small.mdb", c.patches));
+    EXPECT_EQ(OpenAndReadAll(path), "Unrecognized database format '" + path + "': " + c.message);
+  }
+}
+
+}  // namespace

@@ -214,6 +214,19 @@ def make_seeds(fx):
     add("usage_catalog_map_all_pages", small, (at(map_page, map_start + 5), b"\xff" * min(64, map_end - map_start - 5)))
     add("usage_catalog_map_short", small, (at(map_page, 14 + 2 * map_row), p16(map_end - 3)))
     add("usage_kray_pointer_far", small, (at(kray, TDEF_USAGE_MAP), pointer(0xFFFF, 7)))
+    # kray's map is a reference map: its row lists pages that hold the bitmaps.
+    kmap_row, kmap_page = small.page(kray)[TDEF_USAGE_MAP], u32(small.page(kray), TDEF_USAGE_MAP) >> 8
+    _, kmap_start, _ = next(r for r in small.rows(kmap_page) if r[0] == kmap_row)
+    kind = small.page(kmap_page)[kmap_start]
+    add("usage_kray_map_other_kind", small, (at(kmap_page, kmap_start), bytes([kind ^ 1])))
+    if kind == 1:
+        bitmap_page = u32(small.page(kmap_page), kmap_start + 1)
+        add("usage_kray_map_reference_self", small, (at(kmap_page, kmap_start + 1), p32(kmap_page)))
+        add("usage_kray_map_reference_tdef", small, (at(kmap_page, kmap_start + 1), p32(kray)))
+        add("usage_kray_map_reference_twice", small, (at(kmap_page, kmap_start + 5), p32(bitmap_page)))
+        add("usage_kray_bitmap_page_type", small, (at(bitmap_page, 0), b"\x01"))
+        add("usage_kray_bitmap_all_pages", small, (at(bitmap_page, 4), b"\xff" * 64))
+        add("usage_kray_bitmap_none", small, (at(bitmap_page, 4), b"\x00" * 64))
     add("usage_kray_free_map_far", small, (at(kray, TDEF_FREE_MAP), pointer(0xFFFFFF, 0xFF)))
 
     # ---- table definitions: kray's counts and chain

@@ -66,7 +66,8 @@ class DefinitionStream {
 
  private:
   void Load(std::uint32_t pg) {
-    if (pg == 0 || pg >= file_.PageCount()) {
+    if (pg == 0) JetTableDamaged(file_, table_, "its definition continues on page 0, the file's header");
+    if (pg >= file_.PageCount()) {
       JetTableDamaged(file_, table_,
                       Format("its definition continues on page %u, beyond the file's last page %u",
                              static_cast<unsigned>(pg), static_cast<unsigned>(file_.PageCount() - 1)));
@@ -150,7 +151,8 @@ bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, 
 }
 
 JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::string& table) {
-  if (page == 0 || page >= file.PageCount()) {
+  if (page == 0) JetTableDamaged(file, table, "its definition is said to be on page 0, the file's header");
+  if (page >= file.PageCount()) {
     JetTableDamaged(file, table,
                     Format("its definition is said to be on page %u, beyond the file's last page %u",
                            static_cast<unsigned>(page), static_cast<unsigned>(file.PageCount() - 1)));
@@ -208,7 +210,8 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
 
   // The usage map is a row of some page: [page << 8 | row].
   const std::uint32_t mapPage = usageMap >> 8;
-  if (mapPage == 0 || mapPage >= file.PageCount()) {
+  if (mapPage == 0) JetTableDamaged(file, table, "its page usage map is said to be on page 0, the file's header");
+  if (mapPage >= file.PageCount()) {
     JetTableDamaged(file, table, Format("its page usage map is said to be on page %u, beyond the file's last page %u",
                                         static_cast<unsigned>(mapPage), static_cast<unsigned>(file.PageCount() - 1)));
   }

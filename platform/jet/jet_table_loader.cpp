@@ -87,9 +87,14 @@ class Loader {
   std::shared_ptr<JetTable> Run();
 
  private:
-  [[noreturn]] void Damaged(const std::string& what) const { JetTableDamaged(file_, tableName_, what); }
+  // Raises the damage error naming the table, what is wrong and, while a row is read, where.
+  [[noreturn]] void Damaged(const std::string& what) const {
+    if (!inRow_) JetTableDamaged(file_, tableName_, what);
+    JetTableDamaged(file_, tableName_,
+                    what + Format(" (row %u of page %u)", rowNo_, static_cast<unsigned>(pageNo_)));
+  }
   void ReadDefinition(const JetTableDef& def);
-  void ReadPage(const std::uint8_t* page);
+  void ReadPage(const std::uint8_t* page, std::uint32_t pg);
   void ReadRow(const std::uint8_t* row, std::size_t len);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
   void StoreNull(std::size_t c);
@@ -98,10 +103,16 @@ class Loader {
   bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
     return JetRowBounds(page, pageSize_, row, begin, end);
   }
-  // Page `pg`, which a pointer of the kind `what` leads to, read into buffer (kept while the
-  // same page is asked for again); it must be a data page inside the file.
-  const std::uint8_t* OtherPage(std::uint32_t pg, const char* what, std::vector<std::uint8_t>& buffer,
-                                std::uint32_t& cached);
+  // Pages that moved rows and memo or OLE values point to, a few kept by page number (slot
+  // page % kSlots), so that pointers into the same few pages cost no read.
+  struct PageCache {
+    static constexpr std::size_t kSlots = 32;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t page[kSlots] = {};  // 0: the slot is empty
+  };
+  // Page `pg`, which a pointer of the kind `what` leads to, through `cache`; it must be a data
+  // page inside the file. The pointer stays good until the next call with the same cache.
+  const std::uint8_t* OtherPage(std::uint32_t pg, const char* what, PageCache& cache);
   // Counts `bytes` more of the table's memory against what a file of this size can fill.
   void Spend(std::uint64_t bytes) {
     spent_ += bytes;
@@ -120,12 +131,17 @@ class Loader {
   std::uint64_t rowCost_ = 0;  // memory a row takes beyond its text and bytes
   std::uint64_t spent_ = 0;
   std::uint64_t budget_ = 0;
-  std::vector<std::uint8_t> movedPage_;
-  std::uint32_t movedPageNo_ = 0;
-  std::vector<std::uint8_t> longPage_;
-  std::uint32_t longPageNo_ = 0;
+  PageCache movedPages_;
+  PageCache longPages_;
+  // Pages read for pointers: a good file needs about one read per page it holds; a file whose
+  // pointers make the loader read pages over and over is damaged (the reads would take long).
+  std::uint64_t pageReads_ = 0;
+  std::uint64_t pageReadLimit_ = 0;
   std::string longValue_;
   std::unordered_set<std::uint32_t> chainSeen_;
+  bool inRow_ = false;  // a row is being read: row rowNo_ of page pageNo_
+  unsigned rowNo_ = 0;
+  std::uint32_t pageNo_ = 0;
 };
 
 // The memory a table may take: a few times the file's size (a table's values, decoded, take
@@ -151,6 +167,7 @@ std::uint64_t RowCost(JetStorage s) {
 std::shared_ptr<JetTable> Loader::Run() {
   pageSize_ = file_.PageSize();
   budget_ = MemoryBudget(file_);
+  pageReadLimit_ = 4 * static_cast<std::uint64_t>(file_.PageCount()) + 4096;
   const JetTableDef def = ReadJetTableDef(file_, entry_.definitionPage, tableName_);
   ReadDefinition(def);
   const std::vector<std::uint32_t>& pages = def.dataPages;
@@ -183,7 +200,7 @@ std::shared_ptr<JetTable> Loader::Run() {
     std::uint32_t run = 1;
     while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + run) ++run;
     file_.ReadPages(pages[i], run, buffer.data());
-    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_);
+    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_, pages[i] + k);
     i += run;
   }
   if (rows_ != expectedRows_) {
@@ -300,30 +317,40 @@ void Loader::ReadDefinition(const JetTableDef& def) {
   }
 }
 
-const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, std::vector<std::uint8_t>& buffer,
-                                      std::uint32_t& cached) {
-  if (buffer.empty()) buffer.resize(pageSize_);
-  if (cached != pg || pg == 0) {
-    if (pg == 0 || pg >= file_.PageCount()) {
-      Damaged(Format("%s points to page %u, %s", what, static_cast<unsigned>(pg),
-                     pg == 0 ? "the file's header" : Format("beyond the file's last page %u",
-                                                           static_cast<unsigned>(file_.PageCount() - 1)).c_str()));
-    }
-    file_.ReadPages(pg, 1, buffer.data());
-    cached = pg;
+const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCache& cache) {
+  if (pg == 0 || pg >= file_.PageCount()) {
+    Damaged(Format("%s points to page %u, %s", what, static_cast<unsigned>(pg),
+                   pg == 0 ? "the file's header" : Format("beyond the file's last page %u",
+                                                         static_cast<unsigned>(file_.PageCount() - 1)).c_str()));
   }
-  if (buffer[0] != MDB_PAGE_DATA) {
+  if (cache.bytes.empty()) cache.bytes.resize(PageCache::kSlots * pageSize_);
+  const std::size_t slot = pg % PageCache::kSlots;
+  std::uint8_t* page = cache.bytes.data() + slot * pageSize_;
+  if (cache.page[slot] != pg) {
+    if (++pageReads_ > pageReadLimit_) {
+      Damaged("its rows and memo or OLE values point to other pages far more often than a file of its size needs");
+    }
+    cache.page[slot] = 0;
+    file_.ReadPages(pg, 1, page);
+    cache.page[slot] = pg;
+  }
+  if (page[0] != MDB_PAGE_DATA) {
     Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(pg)));
   }
-  return buffer.data();
+  return page;
 }
 
-void Loader::ReadPage(const std::uint8_t* page) {
+void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
   if (page[0] != MDB_PAGE_DATA || U32(page + 4) != entry_.definitionPage) return;
   unsigned count = U16(page + kRowCountOffset);
-  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) Damaged("a data page has too many rows");
+  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
+    Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
+  }
+  pageNo_ = pg;
   for (unsigned r = 0; r < count; ++r) {
+    rowNo_ = r;
+    inRow_ = true;
     std::uint16_t raw = U16(page + kRowTableOffset + 2 * r);
     if (raw & kDeletedRow) continue;
     std::size_t begin, end;
@@ -332,7 +359,7 @@ void Loader::ReadPage(const std::uint8_t* page) {
     if (raw & kMovedRow) {
       if (end - begin < 4) Damaged("a moved row's pointer is cut short");
       std::uint32_t ptr = U32(page + begin);
-      const std::uint8_t* other = OtherPage(ptr >> 8, "a moved row", movedPage_, movedPageNo_);
+      const std::uint8_t* other = OtherPage(ptr >> 8, "a moved row", movedPages_);
       if (U32(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
       std::size_t b2, e2;
       if (!RowBounds(other, ptr & 0xFF, b2, e2)) Damaged("a moved row points outside its page");
@@ -341,6 +368,7 @@ void Loader::ReadPage(const std::uint8_t* page) {
       ReadRow(page + begin, end - begin);
     }
   }
+  inRow_ = false;
   Spend(0);  // the text and bytes of this page's rows
 }
 
@@ -423,7 +451,7 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
       return {p + kLongValueHeader, length};
     case 1: {  // the value is one row of a long-value page
       std::uint32_t ptr = U32(p + 4);
-      const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPage_, longPageNo_);
+      const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPages_);
       std::size_t b, e;
       if (!RowBounds(page, ptr & 0xFF, b, e)) Damaged("a memo or OLE value points outside its page");
       if (e - b < length) Damaged("a memo or OLE value is shorter than its header says");
@@ -446,7 +474,7 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
           Damaged(Format("a memo or OLE value's chain of pages loops back to row %u of page %u",
                          static_cast<unsigned>(ptr & 0xFF), static_cast<unsigned>(ptr >> 8)));
         }
-        const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPage_, longPageNo_);
+        const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPages_);
         std::size_t b, e;
         if (!RowBounds(page, ptr & 0xFF, b, e) || e - b < 4) Damaged("a memo or OLE value points outside its page");
         std::size_t chunk = e - b - 4;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,17 +82,17 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
       // libmdb's catalog reader followed this chain for ever, growing without end.
       {"catalog LvProp chain points to itself", "memo.mdb",
        {{kMemoCatalogLvProp, Le32(0x000007C2)}, {lvProp, Le32(22u << 8)}},
-       "table 'MSysObjects': a memo or OLE value's chain of pages loops back to row 0 of page 22"},
+       "table 'MSysObjects': a memo or OLE value's chain of pages loops back to row 0 of page 22 (row 14 of page 14)"},
       {"memo chain points to itself", "memo.mdb", {{memo31, Le32(31u << 8)}},
-       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31"},
+       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31 (row 21 of page 29)"},
       // With its real length this loop once gave wrong text from character 4,072 on.
       {"memo chain loops over two pages", "memo.mdb", {{memo32, Le32(31u << 8)}},
-       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31"},
+       "table 'kray': a memo or OLE value's chain of pages loops back to row 0 of page 31 (row 21 of page 29)"},
       {"memo chain loops, its length huge", "memo.mdb",
        {{memo32, Le32(31u << 8)}, {kMemoNoteHeader, Le32(0x3FFFFFFF)}},
-       "table 'kray': a memo or OLE value says it has 1073741823 bytes, more than the file holds"},
+       "table 'kray': a memo or OLE value says it has 1073741823 bytes, more than the file holds (row 21 of page 29)"},
       {"memo length larger than its chain", "memo.mdb", {{kMemoNoteHeader, Le32(200000)}},
-       "table 'kray': a memo or OLE value's chain of pages ends before its length"},
+       "table 'kray': a memo or OLE value's chain of pages ends before its length (row 21 of page 29)"},
       {"usage map pointer far beyond the file", "small.mdb", {{kSmallKrayDef + 55, Le32(0xFFFFFF00)}},
        "table 'kray': its page usage map is said to be on page 16777215, beyond the file's last page 30"},
       {"usage map's bitmap page beyond the file", "small.mdb", {{25 * kPage + 4027 + 1, Le32(0xFFFF)}},
@@ -119,6 +120,52 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
     WriteWholeFile(path, Patched(c.fixture, c.patches));
     EXPECT_EQ(OpenAndReadAll(path), "The database '" + path + "' is damaged: " + c.message + ".");
   }
+}
+
+// Counts, offsets and pointers of the structures the reader follows (definition pages, usage
+// maps and their bitmap pages, data and long-value pages), overwritten with the values that
+// break readers (0, 1, all ones, the page itself, the next page, a row the page lacks): opening
+// and reading every table either works or raises EDatabaseError, never anything else.
+TEST(JetDamage, PointersAndCountsOverwrittenNeverCrash) {
+  ScratchDir dir;
+  const std::string path = dir.File("hostile.mdb");
+  std::mt19937 rng(13);
+  int errors = 0, runs = 0;
+  for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb", "nokray.mdb"}) {
+    const std::string original = ReadWholeFile(JetFixture(fixture));
+    std::vector<std::size_t> pages;  // definition, data and usage bitmap pages
+    for (std::size_t p = 1; p < original.size() / kPage; ++p) {
+      unsigned char type = static_cast<unsigned char>(original[p * kPage]);
+      if (type == 1 || type == 2 || type == 5) pages.push_back(p);
+    }
+    for (int i = 0; i < 150; ++i) {
+      std::string d = original;
+      for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) {
+        const std::size_t page = pages[rng() % pages.size()];
+        const std::uint32_t values[] = {0, 1, 0xFF, 0xFFFF, 0xFFFFFFFF, static_cast<std::uint32_t>(page << 8),
+                                        static_cast<std::uint32_t>((page + 1) << 8), 0x1FFF, 0x8000, 0x4000,
+                                        0x3FFFFFFF, static_cast<std::uint32_t>(rng())};
+        const std::uint32_t v = values[rng() % (sizeof values / sizeof values[0])];
+        const std::size_t width = 1u << (rng() % 3);  // 1, 2 or 4 bytes
+        const std::size_t at = page * kPage + (rng() % 2 ? rng() % 96 : rng() % (kPage - 4));
+        for (std::size_t b = 0; b < width; ++b) d[at + b] = static_cast<char>(v >> (8 * b));
+      }
+      WriteWholeFile(path, d);
+      try {
+        JetDatabase db(path);
+        for (const AnsiString& name : db.TableNames()) {
+          auto t = db.Table(name);
+          for (int c = 0; c < t->ColumnCount(); ++c) {
+            for (int r = 0; r < t->RowCount(); ++r) t->Value(r, c);
+          }
+        }
+      } catch (const EDatabaseError&) {
+        ++errors;
+      }
+      ++runs;
+    }
+  }
+  EXPECT_GT(errors, runs / 10);  // the damage is noticed, not read past
 }
 
 // The same memo chain, undamaged, gives the whole note: the checks do not refuse a good chain.

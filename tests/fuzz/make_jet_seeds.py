@@ -242,6 +242,10 @@ def make_seeds(fx):
     add("tdef_kray_length_huge", small, (at(kray, TDEF_LEN), p32(0xFFFFFFFF)))
     add("tdef_kray_next_self", small, (at(kray, TDEF_NEXT), p32(kray)))
     add("tdef_kray_next_far", small, (at(kray, TDEF_NEXT), p32(0xFFFFFF)))
+    # A definition too long for its page (many index entries) is read on from the next page.
+    add("tdef_kray_long_next_self", small, (at(kray, TDEF_REAL_IDX), p32(1000)), (at(kray, TDEF_NEXT), p32(kray)))
+    add("tdef_kray_long_next_far", small, (at(kray, TDEF_REAL_IDX), p32(1000)), (at(kray, TDEF_NEXT), p32(0xFFFFFF)))
+    add("tdef_kray_long_next_catalog", small, (at(kray, TDEF_REAL_IDX), p32(400)), (at(kray, TDEF_NEXT), p32(2)))
     add("tdef_kray_type_tag", small, (at(kray, 0), b"\x01"))
     add("tdef_catalog_cols_none", small, (at(2, TDEF_COLS), p16(0)))
     add("tdef_catalog_next_self", small, (at(2, TDEF_NEXT), p32(2)))

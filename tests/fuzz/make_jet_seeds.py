@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the Jet fuzz targets, made from the Jet fixtures.
+
+    python3 make_jet_seeds.py <fixtures/jet folder> <output folder>
+    python3 make_jet_seeds.py --show <fixtures/jet folder> <patch input> [<file to write>]
+
+The second form reads an input of fuzz_jet_patch (a finding, say), prints its patches in
+plain words (fixture, page, offset within the page, bytes) and writes the patched file.
+
+<output>/jet_patch gets patch lists onto the fixtures (the input of fuzz_jet_patch, see
+jet_fuzz.h), <output>/jet_file the fixtures themselves and each patch list applied (whole
+files, the input of fuzz_jet_file). The build runs this; the seeds are not kept in the
+repository because the raw ones are whole database files.
+
+Each patch list damages one structure of a Jet 4 file, found by reading the fixture:
+the file header, page headers, row offset tables, usage maps, table definitions (counts,
+column definitions, column names, the definition's page chain), long-value (memo) pointers
+and chains, and the catalog's rows.
+"""
+import os
+import struct
+import sys
+
+PAGE = 4096
+# The fixture order of the patch target's first byte (jet_fuzz.h).
+FIXTURES = ["small.mdb", "memo.mdb", "types.mdb", "empty.mdb", "nokray.mdb", "demo.mdb"]
+
+# Jet 4 table definition layout.
+TDEF_NEXT = 4
+TDEF_LEN = 8
+TDEF_ROWS = 16
+TDEF_VAR_COLS = 43
+TDEF_COLS = 45
+TDEF_IDX = 47
+TDEF_REAL_IDX = 51
+TDEF_USAGE_MAP = 55
+TDEF_FREE_MAP = 59
+TDEF_COLUMNS = 63
+REAL_IDX_SIZE = 12
+COLUMN_SIZE = 25
+COL_TYPE, COL_NUM, COL_VAR, COL_FLAGS, COL_FIXED, COL_SIZE = 0, 5, 7, 15, 21, 23
+MEMO, OLE, TEXT = 0x0C, 0x0B, 0x0A
+
+
+def u16(b, o):
+    return struct.unpack_from("<H", b, o)[0]
+
+
+def u32(b, o):
+    return struct.unpack_from("<I", b, o)[0]
+
+
+def p16(v):
+    return struct.pack("<H", v)
+
+
+def p32(v):
+    return struct.pack("<I", v)
+
+
+def pointer(page, row):
+    """A Jet row pointer: the row number in the low byte, the page above it."""
+    return p32((page << 8) | row)
+
+
+class Fixture:
+    def __init__(self, folder, name):
+        self.name = name
+        self.index = FIXTURES.index(name)
+        with open(os.path.join(folder, name), "rb") as f:
+            self.data = f.read()
+
+    def page(self, p):
+        return self.data[p * PAGE:(p + 1) * PAGE]
+
+    def pages_of(self, tdef):
+        """The data pages that name `tdef` as their table."""
+        want = p32(tdef) if isinstance(tdef, int) else tdef
+        return [p for p in range(len(self.data) // PAGE)
+                if self.data[p * PAGE] == 1 and self.data[p * PAGE + 4:p * PAGE + 8] == want]
+
+    def rows(self, p):
+        """(row number, start, end) of each row of data page p, offsets within the page."""
+        pg = self.page(p)
+        out = []
+        end = PAGE
+        for i in range(u16(pg, 12)):
+            raw = u16(pg, 14 + 2 * i)
+            start = raw & 0x1FFF
+            if not raw & 0xC000:
+                out.append((i, start, end))
+            end = start
+        return out
+
+    def table(self, tdef_page):
+        """The columns of the table defined on tdef_page (from its first page)."""
+        pg = self.page(tdef_page)
+        cols_at = TDEF_COLUMNS + u32(pg, TDEF_REAL_IDX) * REAL_IDX_SIZE
+        count = u16(pg, TDEF_COLS)
+        cols = []
+        for i in range(count):
+            at = cols_at + i * COLUMN_SIZE
+            c = pg[at:at + COLUMN_SIZE]
+            cols.append(dict(at=at, type=c[COL_TYPE], num=u16(c, COL_NUM), var=u16(c, COL_VAR), flags=c[COL_FLAGS],
+                             fixed=u16(c, COL_FIXED), size=u16(c, COL_SIZE)))
+        at = cols_at + count * COLUMN_SIZE
+        for c in cols:
+            n = u16(pg, at)
+            raw = pg[at + 2:at + 2 + n]
+            c["name_at"] = at
+            c["name"] = raw[2:].decode("latin-1") if raw[:2] == b"\xff\xfe" else raw.decode("utf-16-le")
+            at += 2 + n
+        return cols
+
+    def column(self, tdef_page, name):
+        return next(c for c in self.table(tdef_page) if c["name"] == name)
+
+    def var_field(self, p, row, col):
+        """(start, end) within page p of the variable-length column's value in the row."""
+        _, start, end = next(r for r in self.rows(p) if r[0] == row)
+        pg = self.page(p)
+        num_cols = u16(pg, start)
+        mask = (num_cols + 7) // 8
+        last = end - 1
+        var_count = u16(pg, last - mask - 1)
+        if col["var"] >= var_count:
+            return None
+        offsets = [u16(pg, last - mask - 3 - 2 * i) for i in range(var_count + 1)]
+        return start + offsets[col["var"]], start + offsets[col["var"] + 1]
+
+    def fixed_field(self, p, row, col):
+        _, start, _ = next(r for r in self.rows(p) if r[0] == row)
+        return start + 2 + col["fixed"]
+
+    def catalog_row(self, name):
+        """(page, row) of the catalog's row for the object `name`."""
+        name_col = self.column(2, "Name")
+        for p in self.pages_of(2):
+            for row, _, _ in self.rows(p):
+                f = self.var_field(p, row, name_col)
+                if f and self.page(p)[f[0]:f[1]] in (name.encode("utf-16-le"), b"\xff\xfe" + name.encode("latin-1")):
+                    return p, row
+        raise LookupError(name)
+
+    def table_page(self, name):
+        p, row = self.catalog_row(name)
+        return u32(self.page(p), self.fixed_field(p, row, self.column(2, "Id"))) & 0xFFFFFF
+
+
+def make_seeds(fx):
+    """{name: (fixture, [(file offset, bytes), ...])} -- an empty bytes object cuts the file."""
+    seeds = {}
+    small, memo, types = fx["small.mdb"], fx["memo.mdb"], fx["types.mdb"]
+
+    def add(name, fixture, *patches):
+        seeds[name] = (fixture, list(patches))
+
+    def at(page, offset):
+        return page * PAGE + offset
+
+    # ---- the file header and its length
+    add("header_jet3", small, (0x14, b"\x00"))
+    add("header_ace", small, (4, b"Standard ACE DB\x00"), (0x14, b"\x02"))
+    add("header_version_ff", small, (0x14, b"\xff"))
+    add("header_rc4_key", small, (0x3E, b"\x12\x34\x56\x78"))
+    add("header_magic", small, (0, b"\x00\x01\x00\x01"))
+    add("cut_to_3_pages", small, (3 * PAGE, b""))
+    kray = small.table_page("kray")
+    kray_data = small.pages_of(kray)
+    add("cut_before_kray_data", small, (kray_data[0] * PAGE, b""))
+    add("cut_last_page", small, (len(small.data) - 100, b""))
+
+    # ---- data page headers: kray's first data page, the catalog's, a long-value page
+    for tag, fixture, page in (("kray", small, kray_data[0]), ("catalog", small, small.pages_of(2)[0]),
+                               ("lval", memo, memo.pages_of(b"LVAL")[0])):
+        rows = u16(fixture.page(page), 12)
+        add("page_%s_type_tdef" % tag, fixture, (at(page, 0), b"\x02"))
+        add("page_%s_type_index" % tag, fixture, (at(page, 0), b"\x04"))
+        add("page_%s_owner_catalog" % tag, fixture, (at(page, 4), p32(2)))
+        add("page_%s_owner_far" % tag, fixture, (at(page, 4), p32(0xFFFFFF)))
+        add("page_%s_rows_none" % tag, fixture, (at(page, 12), p16(0)))
+        add("page_%s_rows_max" % tag, fixture, (at(page, 12), p16(0xFFFF)))
+        add("page_%s_rows_one_more" % tag, fixture, (at(page, 12), p16(rows + 1)))
+        add("page_%s_free_space" % tag, fixture, (at(page, 2), p16(0xFFFF)))
+
+        # ---- its row offset table
+        first = u16(fixture.page(page), 14)
+        add("rows_%s_first_zero" % tag, fixture, (at(page, 14), p16(0)))
+        add("rows_%s_first_end" % tag, fixture, (at(page, 14), p16(0x1FFF)))
+        add("rows_%s_first_in_table" % tag, fixture, (at(page, 14), p16(14)))
+        add("rows_%s_first_overflow" % tag, fixture, (at(page, 14), p16(first | 0x4000)))
+        add("rows_%s_first_deleted" % tag, fixture, (at(page, 14), p16(first | 0x8000)))
+        if rows >= 2:
+            second = u16(fixture.page(page), 16)
+            add("rows_%s_zero_length" % tag, fixture, (at(page, 16), p16(first)))
+            add("rows_%s_negative_length" % tag, fixture, (at(page, 16), p16(first + 8)))
+            add("rows_%s_overlap" % tag, fixture, (at(page, 16), p16((second - 40) & 0x1FFF)))
+
+    # ---- usage maps: the catalog's (the row pointer in its definition, and the map row)
+    map_row, map_page = small.page(2)[TDEF_USAGE_MAP], u32(small.page(2), TDEF_USAGE_MAP) >> 8
+    map_rows = small.rows(map_page)
+    _, map_start, map_end = next(r for r in map_rows if r[0] == map_row)
+    zero_row = map_row + 1
+    add("usage_catalog_zero_length_row", small, (at(2, TDEF_USAGE_MAP), bytes([zero_row])),
+        (at(map_page, 14 + 2 * zero_row), p16(u16(small.page(map_page), 14 + 2 * map_row))))
+    add("usage_catalog_pointer_far", small, (at(2, TDEF_USAGE_MAP), pointer(0xFFFFFF, 0)))
+    add("usage_catalog_row_far", small, (at(2, TDEF_USAGE_MAP), bytes([0xFF])))
+    add("usage_catalog_pointer_self", small, (at(2, TDEF_USAGE_MAP), pointer(2, 0)))
+    add("usage_catalog_map_reference", small, (at(map_page, map_start), b"\x01"))
+    add("usage_catalog_map_reference_far", small,
+        (at(map_page, map_start), b"\x01" + p32(0xFFFFFF) + p32(2) + p32(0)))
+    add("usage_catalog_map_kind_2", small, (at(map_page, map_start), b"\x02"))
+    add("usage_catalog_map_start_far", small, (at(map_page, map_start + 1), p32(0xFFFFFFF0)))
+    add("usage_catalog_map_all_pages", small, (at(map_page, map_start + 5), b"\xff" * min(64, map_end - map_start - 5)))
+    add("usage_catalog_map_short", small, (at(map_page, 14 + 2 * map_row), p16(map_end - 3)))
+    add("usage_kray_pointer_far", small, (at(kray, TDEF_USAGE_MAP), pointer(0xFFFF, 7)))
+    # kray's map is a reference map: its row lists pages that hold the bitmaps.
+    kmap_row, kmap_page = small.page(kray)[TDEF_USAGE_MAP], u32(small.page(kray), TDEF_USAGE_MAP) >> 8
+    _, kmap_start, _ = next(r for r in small.rows(kmap_page) if r[0] == kmap_row)
+    kind = small.page(kmap_page)[kmap_start]
+    add("usage_kray_map_other_kind", small, (at(kmap_page, kmap_start), bytes([kind ^ 1])))
+    if kind == 1:
+        bitmap_page = u32(small.page(kmap_page), kmap_start + 1)
+        add("usage_kray_map_reference_self", small, (at(kmap_page, kmap_start + 1), p32(kmap_page)))
+        add("usage_kray_map_reference_tdef", small, (at(kmap_page, kmap_start + 1), p32(kray)))
+        add("usage_kray_map_reference_twice", small, (at(kmap_page, kmap_start + 5), p32(bitmap_page)))
+        add("usage_kray_bitmap_page_type", small, (at(bitmap_page, 0), b"\x01"))
+        add("usage_kray_bitmap_all_pages", small, (at(bitmap_page, 4), b"\xff" * 64))
+        add("usage_kray_bitmap_none", small, (at(bitmap_page, 4), b"\x00" * 64))
+    add("usage_kray_free_map_far", small, (at(kray, TDEF_FREE_MAP), pointer(0xFFFFFF, 0xFF)))
+
+    # ---- table definitions: kray's counts and chain
+    add("tdef_kray_rows_huge", small, (at(kray, TDEF_ROWS), p32(1000000000)))
+    add("tdef_kray_rows_none", small, (at(kray, TDEF_ROWS), p32(0)))
+    add("tdef_kray_cols_max", small, (at(kray, TDEF_COLS), p16(0xFFFF)))
+    add("tdef_kray_cols_none", small, (at(kray, TDEF_COLS), p16(0)))
+    add("tdef_kray_cols_one_more", small, (at(kray, TDEF_COLS), p16(8)))
+    add("tdef_kray_var_cols_max", small, (at(kray, TDEF_VAR_COLS), p16(0xFFFF)))
+    add("tdef_kray_indexes_huge", small, (at(kray, TDEF_IDX), p32(1000000)))
+    add("tdef_kray_real_indexes_huge", small, (at(kray, TDEF_REAL_IDX), p32(0xFFFFFFFF)))
+    add("tdef_kray_length_zero", small, (at(kray, TDEF_LEN), p32(0)))
+    add("tdef_kray_length_huge", small, (at(kray, TDEF_LEN), p32(0xFFFFFFFF)))
+    add("tdef_kray_next_self", small, (at(kray, TDEF_NEXT), p32(kray)))
+    add("tdef_kray_next_far", small, (at(kray, TDEF_NEXT), p32(0xFFFFFF)))
+    # A definition too long for its page (many index entries) is read on from the next page.
+    add("tdef_kray_long_next_self", small, (at(kray, TDEF_REAL_IDX), p32(1000)), (at(kray, TDEF_NEXT), p32(kray)))
+    add("tdef_kray_long_next_far", small, (at(kray, TDEF_REAL_IDX), p32(1000)), (at(kray, TDEF_NEXT), p32(0xFFFFFF)))
+    add("tdef_kray_long_next_catalog", small, (at(kray, TDEF_REAL_IDX), p32(400)), (at(kray, TDEF_NEXT), p32(2)))
+    add("tdef_kray_type_tag", small, (at(kray, 0), b"\x01"))
+    add("tdef_catalog_cols_none", small, (at(2, TDEF_COLS), p16(0)))
+    add("tdef_catalog_next_self", small, (at(2, TDEF_NEXT), p32(2)))
+
+    # ---- column definitions of kray (numer: a text column; id: the fixed long)
+    numer, ident = small.column(kray, "numer"), small.column(kray, "id")
+    for type_name, code in (("unknown", 0x11), ("memo", MEMO), ("ole", OLE), ("guid", 0x0F), ("long", 0x04),
+                            ("double", 0x07), ("numeric", 0x10), ("none", 0x00), ("ff", 0xFF)):
+        add("column_numer_type_%s" % type_name, small, (at(kray, numer["at"] + COL_TYPE), bytes([code])))
+    add("column_id_type_text", small, (at(kray, ident["at"] + COL_TYPE), bytes([TEXT])))
+    add("column_id_type_unknown", small, (at(kray, ident["at"] + COL_TYPE), b"\x11"))
+    add("column_numer_fixed_text", small, (at(kray, numer["at"] + COL_FLAGS), bytes([numer["flags"] | 1])),
+        (at(kray, numer["at"] + COL_FIXED), p16(4)))
+    add("column_id_variable", small, (at(kray, ident["at"] + COL_FLAGS), bytes([ident["flags"] & ~1])))
+    add("column_numer_size_zero", small, (at(kray, numer["at"] + COL_SIZE), p16(0)))
+    add("column_numer_size_max", small, (at(kray, numer["at"] + COL_SIZE), p16(0xFFFF)))
+    add("column_id_size_max", small, (at(kray, ident["at"] + COL_SIZE), p16(0xFFFF)))
+    add("column_id_fixed_far", small, (at(kray, ident["at"] + COL_FIXED), p16(0xFFF0)))
+    add("column_numer_number_far", small, (at(kray, numer["at"] + COL_NUM), p16(0xFFFF)))
+    add("column_numer_var_far", small, (at(kray, numer["at"] + COL_VAR), p16(0xFFFF)))
+    add("column_numer_var_same", small, (at(kray, numer["at"] + COL_VAR), p16(1)))
+    add("column_name_long", small, (at(kray, numer["name_at"]), p16(0xFFFF)))
+    add("column_name_empty", small, (at(kray, numer["name_at"]), p16(0)))
+    add("column_name_odd", small, (at(kray, numer["name_at"]), p16(9)))
+    add("column_name_compressed", small, (at(kray, numer["name_at"] + 2), b"\xff\xfe\x41\x42\x43\xe0\xe1\xe2\xe3\xe4"))
+
+    # ---- column definitions of types.mdb's alltypes (every Jet type)
+    alltypes = types.table_page("alltypes")
+    for c in types.table(alltypes):
+        add("alltypes_%s_size_max" % c["name"].lower(), types, (at(alltypes, c["at"] + COL_SIZE), p16(0xFFFF)))
+        if c["flags"] & 1:
+            add("alltypes_%s_variable" % c["name"].lower(), types, (at(alltypes, c["at"] + COL_FLAGS), bytes([c["flags"] & ~1])))
+        else:
+            add("alltypes_%s_fixed" % c["name"].lower(), types, (at(alltypes, c["at"] + COL_FLAGS), bytes([c["flags"] | 1])))
+
+    # ---- long-value pointers: memo.mdb's kray.note
+    mkray = memo.table_page("kray")
+    note = memo.column(mkray, "note")
+    found = []
+    for p in memo.pages_of(mkray):
+        for row, _, _ in memo.rows(p):
+            f = memo.var_field(p, row, note)
+            if f and f[1] - f[0] >= 12:
+                flags = memo.page(p)[f[0] + 3]
+                found.append((flags, p, f[0]))
+    chained = [x for x in found if x[0] & 0xC0 == 0]
+    single = [x for x in found if x[0] & 0xC0 == 0x40]
+    inline = [x for x in found if x[0] & 0x80]
+    if chained:
+        _, p, o = max(chained, key=lambda x: u32(memo.page(x[1]), x[2]) & 0x3FFFFFFF)
+        length = u32(memo.page(p), o) & 0x3FFFFFFF
+        link = u32(memo.page(p), o + 4)
+        lpage, lrow = link >> 8, link & 0xFF
+        add("memo_chain_length_huge", memo, (at(p, o), p32(0x3FFFFFFF)))
+        add("memo_chain_length_short", memo, (at(p, o), p32(length // 3)))
+        add("memo_chain_length_zero", memo, (at(p, o), p32(0)))
+        add("memo_chain_pointer_far", memo, (at(p, o + 4), pointer(0xFFFFFF, 0)))
+        add("memo_chain_pointer_row_far", memo, (at(p, o + 4), pointer(lpage, 0xFE)))
+        add("memo_chain_pointer_catalog", memo, (at(p, o + 4), pointer(2, 0)))
+        add("memo_chain_pointer_data_page", memo, (at(p, o + 4), pointer(p, 0)))
+        add("memo_chain_as_single_page", memo, (at(p, o + 3), bytes([0x40])))
+        add("memo_chain_as_inline", memo, (at(p, o + 3), bytes([0x80])))
+        # The first link's own next pointer (the first 4 bytes of a chain row) to itself, and
+        # the second link back to the first.
+        _, lstart, _ = next(r for r in memo.rows(lpage) if r[0] == lrow)
+        add("memo_chain_loop_self", memo, (at(lpage, lstart), pointer(lpage, lrow)))
+        nxt = u32(memo.page(lpage), lstart)
+        npage, nrow = nxt >> 8, nxt & 0xFF
+        if npage:
+            _, nstart, _ = next(r for r in memo.rows(npage) if r[0] == nrow)
+            add("memo_chain_loop_two", memo, (at(npage, nstart), pointer(lpage, lrow)))
+            add("memo_chain_loop_two_huge", memo, (at(npage, nstart), pointer(lpage, lrow)), (at(p, o), p32(0x3FFFFFFF)))
+        add("memo_chain_row_offset_zero", memo, (at(lpage, 14 + 2 * lrow), p16(0)))
+    if single:
+        _, p, o = single[0]
+        add("memo_single_length_huge", memo, (at(p, o), p32(0x40000000 | 0x3FFFFFF)))
+        add("memo_single_pointer_far", memo, (at(p, o + 4), pointer(0xFFFFFF, 3)))
+        add("memo_single_as_chain", memo, (at(p, o + 3), b"\x00"))
+    if inline:
+        _, p, o = inline[0]
+        add("memo_inline_length_huge", memo, (at(p, o), p32(0x80000000 | 0xFFFF)))
+        add("memo_inline_as_single", memo, (at(p, o + 3), b"\x40"))
+
+    # ---- the catalog: kray's row and the first row's property value (LvProp)
+    cat_page, cat_row = small.catalog_row("kray")
+    col = lambda name: small.column(2, name)
+    id_at = small.fixed_field(cat_page, cat_row, col("Id"))
+    add("catalog_kray_id_far", small, (at(cat_page, id_at), p32(0xFFFFFF)))
+    add("catalog_kray_id_catalog", small, (at(cat_page, id_at), p32(2)))
+    add("catalog_kray_id_data_page", small, (at(cat_page, id_at), p32(kray_data[0])))
+    add("catalog_kray_id_zero", small, (at(cat_page, id_at), p32(0)))
+    add("catalog_kray_id_lval", small, (at(cat_page, id_at), p32(small.pages_of(b"LVAL")[0])))
+    add("catalog_kray_type", small, (at(cat_page, small.fixed_field(cat_page, cat_row, col("Type"))), p16(0x7FFF)))
+    add("catalog_kray_flags_system", small,
+        (at(cat_page, small.fixed_field(cat_page, cat_row, col("Flags"))), p32(0x80000002)))
+    name_start, name_end = small.var_field(cat_page, cat_row, col("Name"))
+    add("catalog_kray_name_odd", small, (at(cat_page, name_start), b"\xff\xfe\xe0\xe1\xe2"))
+    add("catalog_kray_name_bracket", small, (at(cat_page, name_start), "k]ay".encode("utf-16-le")))
+    add("catalog_kray_name_dup", small, (at(cat_page, name_start), "MSysObjects"[:(name_end - name_start) // 2].encode("utf-16-le")))
+    for p in memo.pages_of(2):
+        for row, _, _ in memo.rows(p):
+            f = memo.var_field(p, row, memo.column(2, "LvProp"))
+            if f and f[1] - f[0] >= 12 and not memo.page(p)[f[0] + 3] & 0x80:
+                link = u32(memo.page(p), f[0] + 4)
+                lpage, lrow = link >> 8, link & 0xFF
+                _, lstart, _ = next(r for r in memo.rows(lpage) if r[0] == lrow)
+                add("catalog_lvprop_loop_self", memo, (at(p, f[0] + 3), b"\x00"), (at(lpage, lstart), pointer(lpage, lrow)))
+                add("catalog_lvprop_length_huge", memo, (at(p, f[0]), p32(0x3FFFFFFF)))
+                add("catalog_lvprop_pointer_far", memo, (at(p, f[0] + 4), pointer(0xFFFFFF, 9)))
+                break
+        else:
+            continue
+        break
+    return seeds
+
+
+def encode(fixture, patches):
+    out = bytes([fixture.index])
+    for offset, data in patches:
+        out += struct.pack("<IB", offset, len(data)) + data
+    return out
+
+
+def apply(fixture, patches):
+    """The same as BuildPatchedFixture in jet_fuzz.cpp, for patches that lie inside the file."""
+    data = bytearray(fixture.data)
+    for offset, patch in patches:
+        offset %= len(data)
+        if not patch:
+            del data[offset // PAGE * PAGE:]
+        else:
+            data[offset:offset + len(patch)] = patch[:len(data) - offset]
+    return bytes(data)
+
+
+def decode(fixtures, data):
+    """An input of fuzz_jet_patch read the way BuildPatchedFixture (jet_fuzz.cpp) reads it:
+    (fixture, [(file offset, bytes)]) with offsets already reduced, and the patched file."""
+    if not data:
+        return None, [], b""
+    fixture = fixtures[FIXTURES[data[0] % len(FIXTURES)]]
+    file = bytearray(fixture.data)
+    patches = []
+    at = 1
+    while at + 5 <= len(data) and file:
+        offset, n = struct.unpack_from("<IB", data, at)
+        at += 5
+        pos = offset % len(file)
+        if n == 0:
+            del file[pos // PAGE * PAGE:]
+            patches.append((pos // PAGE * PAGE, b""))
+            continue
+        chunk = data[at:at + n][:len(file) - pos]
+        file[pos:pos + len(chunk)] = chunk
+        patches.append((pos, bytes(chunk)))
+        at += min(n, len(data) - at)
+    return fixture, patches, bytes(file)
+
+
+def show(source, patch_path, out_path):
+    fx = {name: Fixture(source, name) for name in FIXTURES}
+    with open(patch_path, "rb") as f:
+        fixture, patches, data = decode(fx, f.read())
+    print("fixture %s (%d bytes), patched file %d bytes" % (fixture.name if fixture else "-", len(fixture.data) if fixture else 0, len(data)))
+    for offset, patch in patches:
+        where = "page %d + 0x%03x (file offset 0x%x)" % (offset // PAGE, offset % PAGE, offset)
+        print("  cut the file at %s" % where if not patch else "  %s: %s" % (where, patch.hex(" ")))
+    if out_path:
+        with open(out_path, "wb") as f:
+            f.write(data)
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    if sys.argv[1] == "--show":
+        show(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
+        return
+    source, out = sys.argv[1], sys.argv[2]
+    fx = {name: Fixture(source, name) for name in FIXTURES}
+    seeds = make_seeds(fx)
+    for folder in ("jet_patch", "jet_file"):
+        path = os.path.join(out, folder)
+        if os.path.isdir(path):
+            for f in os.listdir(path):
+                os.remove(os.path.join(path, f))
+    for name, f in fx.items():
+        write(os.path.join(out, "jet_patch"), "fixture_" + name[:-4], bytes([f.index]))
+        write(os.path.join(out, "jet_file"), "fixture_" + name[:-4], f.data)
+    for name, (fixture, patches) in seeds.items():
+        write(os.path.join(out, "jet_patch"), name, encode(fixture, patches))
+        if fixture.name != "demo.mdb":
+            write(os.path.join(out, "jet_file"), name, apply(fixture, patches))
+
+
+if __name__ == "__main__":
+    main()

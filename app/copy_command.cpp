@@ -1,5 +1,7 @@
 // The copy of the open result to the clipboard.
 
+#include <malloc.h>
+
 #include "app/busy_cursor.h"
 #include "app/mainf.h"
 #include "gridexport/clipboard_transfer.h"
@@ -9,4 +11,7 @@ void TForm1::N1Click(QObject* /*Sender*/) {
   if (!dataSet || !dataSet->Active()) return;  // no result: the clipboard keeps what it held
   TBusyCursor busy;
   CopyGridSelection(DBS, true);
+  // The copy's working blocks (a big result's are tens of megabytes) are free now; hand their
+  // pages back to the system, so the program keeps no more than the clipboard holds.
+  malloc_trim(0);
 }

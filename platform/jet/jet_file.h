@@ -60,5 +60,5 @@ class JetFile {
   std::size_t pageSize_ = 4096;
   std::uint32_t pageCount_ = 0;
   std::unique_ptr<void, LibmdbClose> handle_;  // libmdb's MdbHandle
-  bool decrypt_ = false;  // pages are RC4-encoded: read them through libmdb
+  bool decrypt_ = false;                       // pages are RC4-encoded: read them through libmdb
 };

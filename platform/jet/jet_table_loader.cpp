@@ -518,8 +518,8 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
       // snprintf ends the 38 characters with a 0 byte: room for 39, 38 of them kept.
       char* out = col.arena.Reserve(39);
       std::snprintf(out, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(LoadU32LE(p)),
-                    static_cast<unsigned>(LoadU16LE(p + 4)), static_cast<unsigned>(LoadU16LE(p + 6)), p[8], p[9], p[10], p[11],
-                    p[12], p[13], p[14], p[15]);
+                    static_cast<unsigned>(LoadU16LE(p + 4)), static_cast<unsigned>(LoadU16LE(p + 6)), p[8], p[9], p[10],
+                    p[11], p[12], p[13], p[14], p[15]);
       col.arena.Commit(38);
       commitText();
       return;

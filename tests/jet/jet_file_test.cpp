@@ -272,8 +272,9 @@ TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
   std::string dangling = moved;
   Put32(dangling, page + begin, (29u << 8) | 40u);
   WriteFileBytes(dir.Path("dangling.mdb"), dangling);
-  EXPECT_NE(OpenAndRead(dir.Path("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
-            std::string::npos);
+  EXPECT_NE(
+      OpenAndRead(dir.Path("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
+      std::string::npos);
 }
 
 // Inode of a path, as /proc/locks writes it ("08:01:123456" ends with it).

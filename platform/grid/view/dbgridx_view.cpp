@@ -353,7 +353,9 @@ void TDBGridXView::paintEvent(QPaintEvent*) {
     if (!lastFrame_.isNull()) p.drawPixmap(0, 0, lastFrame_);
     if (!paintFailed_) {
       paintFailed_ = true;
-      QTimer::singleShot(0, this, [error = std::current_exception()] { GuardedCall<WarnUnshownException>([&] { std::rethrow_exception(error); }); });
+      QTimer::singleShot(0, this, [error = std::current_exception()] {
+        GuardedCall<WarnUnshownException>([&] { std::rethrow_exception(error); });
+      });
     }
   }
 }

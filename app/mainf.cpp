@@ -15,10 +15,10 @@
 #include <limits>
 
 #include "app/compact_combo_style.h"
-#include "app/handler_guard.h"
 #include "app/icons.h"
 #include "app/status_bar.h"
 #include "app/x11_caption.h"
+#include "platform/core/guarded_call.h"
 #include "platform/grid/view/dbgridx_view.h"
 #include "platform/grid/view/view_style.h"
 #include "platform/ui/application.h"
@@ -64,11 +64,11 @@ TForm1::TForm1(std::string executablePath, QWidget* parent)
     Form1 = nullptr;
     throw;
   }
-  RunHandler([this] { FormCreate(this); });
+  GuardedCall([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() {
-  RunHandler([this] { FormDestroy(this); });
+  GuardedCall([this] { FormDestroy(this); });
   // The grid's view goes before the grid model it draws.
   delete DBSView;
   DBSView = nullptr;
@@ -221,11 +221,11 @@ void TForm1::CreateComponents() {
 }
 
 void TForm1::ConnectHandlers() {
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { searchClick(BitBtn1); }); });
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { RunHandler([this] { clearClick(BitBtn2); }); });
-  connect(export_, &QPushButton::clicked, this, [this] { RunHandler([this] { exportClick(export_); }); });
-  connect(N1, &QAction::triggered, this, [this] { RunHandler([this] { N1Click(N1); }); });
-  DBS.OnTitleClick = [this](TColumnX& column) { RunHandler([&] { DBSTitleClick(column); }); };
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { searchClick(BitBtn1); }); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall([this] { clearClick(BitBtn2); }); });
+  connect(export_, &QPushButton::clicked, this, [this] { GuardedCall([this] { exportClick(export_); }); });
+  connect(N1, &QAction::triggered, this, [this] { GuardedCall([this] { N1Click(N1); }); });
+  DBS.OnTitleClick = [this](TColumnX& column) { GuardedCall([&] { DBSTitleClick(column); }); };
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {

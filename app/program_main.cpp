@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/handler_guard.h"
 #include "app/mainf.h"
 #include "gridexport/clipboard_transfer.h"
+#include "platform/core/guarded_call.h"
 #include "platform/core/number_format.h"
 #include "platform/core/program_files.h"
 #include "platform/ui/application.h"
@@ -31,10 +31,10 @@ void RunProgram(const std::string& executablePath, const std::function<void(TFor
 
   // The main window; an error while it is made is shown in the standard error box.
   std::unique_ptr<TForm1> form;
-  RunHandler([&] { form = std::make_unique<TForm1>(executablePath); });
+  GuardedCall([&] { form = std::make_unique<TForm1>(executablePath); });
   if (form) {
     form->show();
-    if (shown) RunHandler([&] { shown(*form); });
+    if (shown) GuardedCall([&] { shown(*form); });
     Application().Run();  // until the window is closed
     form.reset();         // FormDestroy runs (its errors go to the error box)
   }

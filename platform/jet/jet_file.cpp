@@ -35,46 +35,38 @@ MdbHandle* H(void* handle) { return static_cast<MdbHandle*>(handle); }
 
 }  // namespace
 
-JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)) {
-  fd_ = OpenReadOnly(fileName_.c_str());
-  if (fd_ < 0) {
+JetFile::Descriptor::~Descriptor() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void JetFile::LibmdbClose::operator()(void* handle) const {
+  LibmdbQuiet quiet;
+  mdb_close(H(handle));
+}
+
+// A failure below leaves the members to close what was opened so far.
+JetFile::JetFile(std::string fileName) : fileName_(std::move(fileName)), fd_(OpenReadOnly(fileName_.c_str())) {
+  if (fd_.Get() < 0) {
     int e = errno;
     if (e == ENOENT || e == ENOTDIR) {
       throw EDatabaseError(Format("Could not find file '%s'.", DisplayName().c_str()));
     }
     throw EDatabaseError(Format("Cannot open the database '%s': %s.", DisplayName().c_str(), std::strerror(e)));
   }
-  try {
-    struct stat st{};
-    if (fstat(fd_, &st) != 0) {
-      int e = errno;
-      throw EDatabaseError(Format("Cannot open the database '%s': %s.", DisplayName().c_str(), std::strerror(e)));
-    }
-    if (S_ISDIR(st.st_mode)) {
-      throw EDatabaseError(Format("Cannot open the database '%s': it is a folder, not a file.", DisplayName().c_str()));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      throw EDatabaseError(Format("Cannot open the database '%s': it is not a regular file.", DisplayName().c_str()));
-    }
-    fileSize_ = static_cast<std::uint64_t>(st.st_size);
-    CheckHeader();
-    OpenLibmdb();
-  } catch (...) {
-    if (handle_) {
-      LibmdbQuiet quiet;
-      mdb_close(H(handle_));
-    }
-    close(fd_);
-    throw;
+  struct stat st{};
+  if (fstat(fd_.Get(), &st) != 0) {
+    int e = errno;
+    throw EDatabaseError(Format("Cannot open the database '%s': %s.", DisplayName().c_str(), std::strerror(e)));
   }
-}
-
-JetFile::~JetFile() {
-  if (handle_) {
-    LibmdbQuiet quiet;
-    mdb_close(H(handle_));
+  if (S_ISDIR(st.st_mode)) {
+    throw EDatabaseError(Format("Cannot open the database '%s': it is a folder, not a file.", DisplayName().c_str()));
   }
-  if (fd_ >= 0) close(fd_);
+  if (!S_ISREG(st.st_mode)) {
+    throw EDatabaseError(Format("Cannot open the database '%s': it is not a regular file.", DisplayName().c_str()));
+  }
+  fileSize_ = static_cast<std::uint64_t>(st.st_size);
+  CheckHeader();
+  OpenLibmdb();
 }
 
 std::string JetFile::DisplayName() const {
@@ -93,7 +85,7 @@ void JetFile::CheckHeader() {
   unsigned char header[kHeaderSize] = {};
   ssize_t got;
   do {
-    got = pread(fd_, header, sizeof header, 0);
+    got = pread(fd_.Get(), header, sizeof header, 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     int e = errno;
@@ -126,14 +118,14 @@ void JetFile::OpenLibmdb() {
   LibmdbQuiet quiet;
   // libmdb opens the file once more itself (read-only, "r"); through this process's own
   // descriptor it gets the very file checked above, even if the name has changed since.
-  std::string path = "/proc/self/fd/" + std::to_string(fd_);
+  std::string path = "/proc/self/fd/" + std::to_string(fd_.Get());
   if (access(path.c_str(), R_OK) != 0) path = fileName_;
-  handle_ = mdb_open(path.c_str(), MDB_NOFLAGS);
+  handle_.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!handle_) {
     throw EDatabaseError(Format("Unrecognized database format '%s': the file cannot be read as a Microsoft Access database.",
                                 DisplayName().c_str()));
   }
-  MdbHandle* mdb = H(handle_);
+  MdbHandle* mdb = H(handle_.get());
   if (mdb->fmt->pg_size != static_cast<ssize_t>(pageSize_) || IS_JET3(mdb)) {
     throw EDatabaseError(Format("Unrecognized database format '%s': the page size is not that of Access 2000 and later.",
                                 DisplayName().c_str()));
@@ -149,10 +141,10 @@ void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* 
   if (decrypt_) {
     LibmdbQuiet quiet;
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (mdb_read_alt_pg(H(handle_), first + i) != static_cast<ssize_t>(pageSize_)) {
+      if (mdb_read_alt_pg(H(handle_.get()), first + i) != static_cast<ssize_t>(pageSize_)) {
         Damaged(Format("page %u cannot be read", static_cast<unsigned>(first + i)));
       }
-      std::memcpy(dst + i * pageSize_, H(handle_)->alt_pg_buf, pageSize_);
+      std::memcpy(dst + i * pageSize_, H(handle_.get())->alt_pg_buf, pageSize_);
     }
     return;
   }
@@ -160,7 +152,7 @@ void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* 
   off_t offset = static_cast<off_t>(first) * static_cast<off_t>(pageSize_);
   std::size_t done = 0;
   while (done < want) {
-    ssize_t got = pread(fd_, dst + done, want - done, offset + static_cast<off_t>(done));
+    ssize_t got = pread(fd_.Get(), dst + done, want - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       int e = errno;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class JetFile {
@@ -14,7 +15,6 @@ class JetFile {
   // (missing, unreadable, empty, not a Jet database, a Jet 3 or ACE (.accdb) database, which
   // are not supported, truncated).
   explicit JetFile(std::string fileName);
-  ~JetFile();
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;
 
@@ -37,11 +37,28 @@ class JetFile {
   void CheckHeader();
   void OpenLibmdb();
 
+  // Owns an open file descriptor: closes it at the end (-1: none).
+  class Descriptor {
+   public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+   private:
+    int fd_;
+  };
+  // Closes a libmdb MdbHandle (quietly: libmdb may print while closing).
+  struct LibmdbClose {
+    void operator()(void* handle) const;
+  };
+
   std::string fileName_;
-  int fd_ = -1;
+  Descriptor fd_;  // declared before handle_: libmdb's handle is closed first
   std::uint64_t fileSize_ = 0;
   std::size_t pageSize_ = 4096;
   std::uint32_t pageCount_ = 0;
-  void* handle_ = nullptr;  // libmdb's MdbHandle
-  bool decrypt_ = false;  // pages are RC4-encoded: read them through libmdb
+  std::unique_ptr<void, LibmdbClose> handle_;  // libmdb's MdbHandle
+  bool decrypt_ = false;                       // pages are RC4-encoded: read them through libmdb
 };

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 #include "platform/jet/jet_text.h"
 
 namespace {
@@ -26,12 +27,6 @@ constexpr std::size_t kRowCountOffset = 12;
 constexpr std::size_t kRowTableOffset = 14;
 constexpr std::uint16_t kOffsetMask = 0x1FFF;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The definition's bytes as one stream: the whole first page, then each further page of the
 // chain from offset 8 on. Every page is checked (inside the file, a definition page, not seen
 // before in this chain) before its bytes are used.
@@ -48,7 +43,7 @@ class DefinitionStream {
   void Read(std::uint8_t* dst, std::uint64_t n, const char* what) {
     while (n > 0) {
       if (pos_ == page_.size()) {
-        std::uint32_t next = U32(page_.data() + kNextPageOffset);
+        std::uint32_t next = LoadU32LE(page_.data() + kNextPageOffset);
         if (next == 0) JetTableDamaged(file_, table_, Format("its definition ends before its %s", what));
         Load(next);
         pos_ = kContinuationStart;
@@ -112,13 +107,13 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
   if (size < 1) JetTableDamaged(file, table, "its page usage map is empty");
   if (map[0] == 0) {  // the bitmap itself: its first page, then one bit per page
     if (size < 5) JetTableDamaged(file, table, "its page usage map is cut short");
-    scanBits(U32(map + 1), map + 5, size - 5);
+    scanBits(LoadU32LE(map + 1), map + 5, size - 5);
   } else if (map[0] == 1) {  // pointers to pages that each hold a bitmap of (page size - 4) * 8 pages
     const std::size_t pageSize = file.PageSize();
     const std::uint64_t pagesPerMap = (pageSize - 4) * 8;
     std::vector<std::uint8_t> bitmap(pageSize);
     for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
-      std::uint32_t pg = U32(map + 1 + 4 * k);
+      std::uint32_t pg = LoadU32LE(map + 1 + 4 * k);
       if (pg == 0) continue;
       if (pg >= pageCount) {
         JetTableDamaged(file, table,
@@ -143,10 +138,10 @@ void JetTableDamaged(const JetFile& file, const std::string& tableName, const st
 
 bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin,
                   std::size_t& end) {
-  unsigned count = U16(page + kRowCountOffset);
+  unsigned count = LoadU16LE(page + kRowCountOffset);
   if (row >= count || kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize) return false;
-  begin = U16(page + kRowTableOffset + 2 * row) & kOffsetMask;
-  end = row == 0 ? pageSize : (U16(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
+  begin = LoadU16LE(page + kRowTableOffset + 2 * row) & kOffsetMask;
+  end = row == 0 ? pageSize : (LoadU16LE(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
   return begin >= kRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
 }
 
@@ -161,11 +156,11 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   DefinitionStream in(file, page, table);
   std::uint8_t header[kHeaderSize];
   in.Read(header, sizeof header, "header");
-  def.rows = U32(header + kRowsOffset);
-  def.varColumns = U16(header + kVarColumnsOffset);
-  const unsigned columns = U16(header + kColumnsOffset);
-  const std::uint32_t realIndexes = U32(header + kRealIndexesOffset);
-  const std::uint32_t usageMap = U32(header + kUsageMapOffset);
+  def.rows = LoadU32LE(header + kRowsOffset);
+  def.varColumns = LoadU16LE(header + kVarColumnsOffset);
+  const unsigned columns = LoadU16LE(header + kColumnsOffset);
+  const std::uint32_t realIndexes = LoadU32LE(header + kRealIndexesOffset);
+  const std::uint32_t usageMap = LoadU32LE(header + kUsageMapOffset);
   if (columns > kMaxColumns) {
     JetTableDamaged(file, table, Format("its definition lists %u columns; a table has at most %u", columns, kMaxColumns));
   }
@@ -189,17 +184,17 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
     const std::uint8_t* e = entries.data() + i * kColumnEntrySize;
     JetColumnDef c;
     c.type = e[0];
-    c.number = U16(e + 5);
-    c.varIndex = U16(e + 7);
+    c.number = LoadU16LE(e + 5);
+    c.varIndex = LoadU16LE(e + 7);
     c.precision = e[11];
     c.scale = e[12];
     c.fixed = (e[15] & 0x01) != 0;
     c.autoNumber = (e[15] & 0x04) != 0;
-    c.fixedOffset = U16(e + 21);
-    c.size = U16(e + 23);
+    c.fixedOffset = LoadU16LE(e + 21);
+    c.size = LoadU16LE(e + 23);
     std::uint8_t len[2];
     in.Read(len, 2, "column names");
-    nameBytes.resize(U16(len));
+    nameBytes.resize(LoadU16LE(len));
     in.Read(nameBytes.data(), nameBytes.size(), "column names");
     c.name.resize(nameBytes.size());
     c.name.resize(DecodeJetText(nameBytes.data(), nameBytes.size(), c.name.data()));

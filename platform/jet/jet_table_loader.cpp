@@ -4,10 +4,10 @@
 #include <mdbtools.h>  // the column and page type numbers only
 
 #include <climits>
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 #include "platform/jet/jet_table_def.h"
 #include "platform/jet/jet_text.h"
 
@@ -21,15 +21,6 @@ constexpr std::uint16_t kOffsetMask = 0x1FFF;
 constexpr std::size_t kLongValueHeader = 12;     // memo / OLE header within the row
 constexpr std::uint32_t kRunPages = 64;          // pages read with one call
 constexpr std::uint64_t kMaxRowsPerPage = 1024;  // a Jet 4 row takes at least 5 bytes of a page
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t U64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(U32(p)) | static_cast<std::uint64_t>(U32(p + 4)) << 32;
-}
 
 // The size of a value of a fixed-size Jet type, -1 for types of variable size.
 int FixedDataSize(int type) {
@@ -342,8 +333,8 @@ const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCa
 
 void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
-  if (page[0] != MDB_PAGE_DATA || U32(page + 4) != entry_.definitionPage) return;
-  unsigned count = U16(page + kRowCountOffset);
+  if (page[0] != MDB_PAGE_DATA || LoadU32LE(page + 4) != entry_.definitionPage) return;
+  unsigned count = LoadU16LE(page + kRowCountOffset);
   if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
     Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
   }
@@ -351,16 +342,16 @@ void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   for (unsigned r = 0; r < count; ++r) {
     rowNo_ = r;
     inRow_ = true;
-    std::uint16_t raw = U16(page + kRowTableOffset + 2 * r);
+    std::uint16_t raw = LoadU16LE(page + kRowTableOffset + 2 * r);
     if (raw & kDeletedRow) continue;
     std::size_t begin, end;
     if (!RowBounds(page, r, begin, end)) Damaged("a row lies outside its page");
     if (++rows_ > expectedRows_) Damaged("it holds more rows than its definition says");
     if (raw & kMovedRow) {
       if (end - begin < 4) Damaged("a moved row's pointer is cut short");
-      std::uint32_t ptr = U32(page + begin);
+      std::uint32_t ptr = LoadU32LE(page + begin);
       const std::uint8_t* other = OtherPage(ptr >> 8, "a moved row", movedPages_);
-      if (U32(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
+      if (LoadU32LE(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
       std::size_t b2, e2;
       if (!RowBounds(other, ptr & 0xFF, b2, e2)) Damaged("a moved row points outside its page");
       ReadRow(other + b2, e2 - b2);
@@ -374,7 +365,7 @@ void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
 
 void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
   if (len < 3) Damaged("a row is cut short");
-  const unsigned rowCols = U16(row);
+  const unsigned rowCols = LoadU16LE(row);
   const std::size_t maskSize = (rowCols + 7) / 8;
   if (2 + maskSize > len) Damaged("a row's null mask does not fit in it");
   const std::uint8_t* mask = row + len - maskSize;
@@ -384,15 +375,15 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
   std::size_t eod = 0;
   if (hasVariableColumns_) {
     if (len < 2 + maskSize + 2) Damaged("a row is cut short");
-    varCount = U16(row + len - maskSize - 2);
+    varCount = LoadU16LE(row + len - maskSize - 2);
     // The offsets of the variable columns and the end of their data, last to first.
     std::size_t tableBytes = 2 * (varCount + 1);
     if (len - maskSize - 2 < 2 + tableBytes) Damaged("a row's offset table does not fit in it");
     varTable = row + len - maskSize - 4;
     std::size_t tableStart = len - maskSize - 2 - tableBytes;
-    eod = U16(varTable - 2 * varCount);
+    eod = LoadU16LE(varTable - 2 * varCount);
     if (eod > tableStart || eod < 2) Damaged("a row's data runs into its offset table");
-    fixedEnd = varCount ? U16(varTable) : eod;
+    fixedEnd = varCount ? LoadU16LE(varTable) : eod;
     if (fixedEnd > eod || fixedEnd < 2) Damaged("a row's offsets are out of order");
   }
   for (std::size_t c = 0; c < plans_.size(); ++c) {
@@ -418,8 +409,8 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
         StoreNull(c);
         continue;
       }
-      std::size_t b = U16(varTable - 2 * plan.varIndex);
-      std::size_t e = U16(varTable - 2 * (plan.varIndex + 1));
+      std::size_t b = LoadU16LE(varTable - 2 * plan.varIndex);
+      std::size_t e = LoadU16LE(varTable - 2 * (plan.varIndex + 1));
       if (b < 2 || b > e || e > eod) Damaged("a variable-size value lies outside its row");
       StoreValue(c, row + b, e - b);
     }
@@ -443,14 +434,14 @@ void Loader::StoreNull(std::size_t c) {
 
 std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t* p, std::size_t n) {
   if (n < kLongValueHeader) Damaged("a memo or OLE value's header is cut short");
-  std::uint32_t word = U32(p);
+  std::uint32_t word = LoadU32LE(p);
   std::size_t length = word & 0x3FFFFFFF;
   switch (word >> 30) {
     case 2:  // the value follows the header in the row
       if (length > n - kLongValueHeader) Damaged("a memo or OLE value is longer than its row");
       return {p + kLongValueHeader, length};
     case 1: {  // the value is one row of a long-value page
-      std::uint32_t ptr = U32(p + 4);
+      std::uint32_t ptr = LoadU32LE(p + 4);
       const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPages_);
       std::size_t b, e;
       if (!RowBounds(page, ptr & 0xFF, b, e)) Damaged("a memo or OLE value points outside its page");
@@ -466,7 +457,7 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
       }
       longValue_.clear();
       chainSeen_.clear();
-      std::uint32_t ptr = U32(p + 4);
+      std::uint32_t ptr = LoadU32LE(p + 4);
       std::size_t remaining = length;
       while (remaining > 0) {
         if (ptr == 0) Damaged("a memo or OLE value's chain of pages ends before its length");
@@ -486,7 +477,7 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
         }
         longValue_.append(reinterpret_cast<const char*>(page + b + 4), chunk);
         remaining -= chunk;
-        ptr = U32(page + b);
+        ptr = LoadU32LE(page + b);
       }
       return {reinterpret_cast<const std::uint8_t*>(longValue_.data()), longValue_.size()};
     }
@@ -526,38 +517,26 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
     case MDB_REPID: {
       // snprintf ends the 38 characters with a 0 byte: room for 39, 38 of them kept.
       char* out = col.arena.Reserve(39);
-      std::snprintf(out, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(U32(p)),
-                    static_cast<unsigned>(U16(p + 4)), static_cast<unsigned>(U16(p + 6)), p[8], p[9], p[10], p[11],
-                    p[12], p[13], p[14], p[15]);
+      std::snprintf(out, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(LoadU32LE(p)),
+                    static_cast<unsigned>(LoadU16LE(p + 4)), static_cast<unsigned>(LoadU16LE(p + 6)), p[8], p[9], p[10],
+                    p[11], p[12], p[13], p[14], p[15]);
       col.arena.Commit(38);
       commitText();
       return;
     }
     case MDB_BYTE: col.ints.push_back(p[0]); return;
-    case MDB_INT: col.ints.push_back(static_cast<std::int16_t>(U16(p))); return;
-    case MDB_LONGINT: col.ints.push_back(static_cast<std::int32_t>(U32(p))); return;
-    case MDB_MONEY: col.scaled.push_back(static_cast<std::int64_t>(U64(p))); return;
-    case MDB_FLOAT: {
-      float f;
-      std::uint32_t bits = U32(p);
-      std::memcpy(&f, &bits, sizeof f);
-      col.doubles.push_back(f);
-      return;
-    }
+    case MDB_INT: col.ints.push_back(LoadI16LE(p)); return;
+    case MDB_LONGINT: col.ints.push_back(LoadI32LE(p)); return;
+    case MDB_MONEY: col.scaled.push_back(LoadI64LE(p)); return;
+    case MDB_FLOAT: col.doubles.push_back(LoadF32LE(p)); return;
     case MDB_DOUBLE:
-    case MDB_DATETIME: {
-      double d;
-      std::uint64_t bits = U64(p);
-      std::memcpy(&d, &bits, sizeof d);
-      col.doubles.push_back(d);
-      return;
-    }
+    case MDB_DATETIME: col.doubles.push_back(LoadF64LE(p)); return;
     case MDB_NUMERIC: {
       // A sign byte, then the unscaled magnitude as four 32-bit little-endian words, the most
       // significant word first.
       bool negative = (p[0] & 0x80) != 0;
       unsigned __int128 magnitude = 0;
-      for (int w = 0; w < 4; ++w) magnitude = (magnitude << 32) | U32(p + 1 + 4 * w);
+      for (int w = 0; w < 4; ++w) magnitude = (magnitude << 32) | LoadU32LE(p + 1 + 4 * w);
       if (magnitude >= Pow10(plan.precision)) Damaged("a NUMERIC value has more digits than its column");
       if (plan.currencyNumeric) {
         std::int64_t v = static_cast<std::int64_t>(magnitude * Pow10(4 - plan.scale));

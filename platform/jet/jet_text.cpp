@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/ansi_string.h"
+#include "platform/core/little_endian.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ std::size_t DecodeUnits(const std::uint8_t* p, std::size_t n, char* out,
   std::size_t units = n / 2;
   char* o = out;
   for (std::size_t i = 0; i < units; ++i) {
-    std::uint16_t u = static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    std::uint16_t u = LoadU16LE(p + 2 * i);
     if (IsHighSurrogate(u) && i + 1 < units) {
-      std::uint16_t next = static_cast<std::uint16_t>(p[2 * i + 2] | (p[2 * i + 3] << 8));
+      std::uint16_t next = LoadU16LE(p + 2 * i + 2);
       if (IsLowSurrogate(next)) ++i;  // one character beyond the BMP: one "?"
     }
     *o++ = static_cast<char>(table[u]);

@@ -50,11 +50,3 @@ void TApplication::Initialize(int& argc, char** argv) {
 void TApplication::SetTitle(const std::string& title) { title_ = title; }
 
 int TApplication::Run() { return QApplication::exec(); }
-
-void TApplication::HandleException(const std::exception& e) {
-  try {
-    ShowException(e);
-  } catch (const std::exception&) {
-    // No dialog provider: nothing more can be shown.
-  }
-}

@@ -1,12 +1,12 @@
 #pragma once
-// The application object: the Qt application, its fixed title, the standard error box, and
-// the guard through which every event handler runs so that no exception reaches Qt.
+// The application object: the Qt application, its fixed title and the Qt dialog provider
+// (the standard error box). Event handlers run through GuardedCall
+// (platform/core/guarded_call.h), so that no exception reaches Qt.
 //
 // The title names the error box's caption and the window's taskbar (icon) text; it is never
 // appended to a window's caption.
 
 #include <QString>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -33,9 +33,6 @@ class TApplication {
   // Removes the dialog provider and ends the Qt application (after the windows are gone).
   void Finalize();
 
-  // Shows an exception that left a handler: the standard error box, or nothing for EAbort.
-  void HandleException(const std::exception& e);
-
  private:
   std::string title_;
   std::unique_ptr<QApplication> qt_;
@@ -44,13 +41,3 @@ class TApplication {
 
 // The process's application object.
 TApplication& Application();
-
-// Runs a handler; an exception that leaves it goes to the standard error box (EAbort: no box).
-template <class F>
-void RunGuarded(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    Application().HandleException(e);
-  }
-}

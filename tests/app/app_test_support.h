@@ -29,6 +29,7 @@
 #include "platform/grid/view/view_style.h"
 #include "platform/ui/application.h"
 #include "platform/ui/qt_clipboard.h"
+#include "tests/support/temp_folder.h"
 
 // The application object, made once per process as the program makes it: the grid's
 // clipboard formats and edit keys, the Qt application, the Qt clipboard, the fixed title.
@@ -110,26 +111,14 @@ class TScriptedDialogs : public TDialogProvider {
 // need not exist) and the files the program looks for beside it.
 class TProgramFolder {
  public:
-  explicit TProgramFolder(const std::string& executableName = "spr") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "spr-app-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    executable_ = dir_ + "/" + executableName;
-  }
-  ~TProgramFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  TProgramFolder(const TProgramFolder&) = delete;
-  TProgramFolder& operator=(const TProgramFolder&) = delete;
+  explicit TProgramFolder(const std::string& executableName = "spr")
+      : folder_("spr-app"), executable_(folder_.Path(executableName)) {}
 
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return folder_.Dir(); }
   const std::string& ExecutablePath() const { return executable_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
+  void WriteFile(const std::string& name, const std::string& bytes) const { folder_.WriteFile(name, bytes); }
   // A fixture database of tests/fixtures/jet as spr.mdb (a copy: the original stays untouched).
   void CopyDatabase(const std::string& fixture = "small.mdb", const std::string& name = "spr.mdb") const {
     std::filesystem::copy_file(std::string(SPR_FIXTURES_DIR) + "/jet/" + fixture, Path(name),
@@ -138,7 +127,7 @@ class TProgramFolder {
   void Remove(const std::string& name) const { std::filesystem::remove(Path(name)); }
 
  private:
-  std::string dir_;
+  TempFolder folder_;
   std::string executable_;
 };
 

@@ -8,13 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct TExportTest : TWindowTest {
   TExportTest() {
@@ -76,13 +72,13 @@ TEST(ExportCommand, EachTypeWritesItsFormatWithEveryRow) {
   for (const TTypeCase& c : types) {
     SCOPED_TRACE(c.filterIndex);
     t.Export("out" + std::to_string(c.filterIndex), c.filterIndex);
-    const std::string bytes = ReadFile(t.form->SaveDialog1.FileName);
+    const std::string bytes = ReadFileBytes(t.form->SaveDialog1.FileName);
     EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
     // Every record of the result, whatever the grid's selection.
     EXPECT_NE(bytes.find(Utf8ToAnsi("Ившина Ия")), std::string::npos);
     EXPECT_NE(bytes.find(Utf8ToAnsi("ИВАНЕНКО АННА")), std::string::npos);
   }
-  const std::string text = ReadFile(t.folder.Path("out1.txt"));
+  const std::string text = ReadFileBytes(t.folder.Path("out1.txt"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);  // the title row and 7 rows, no end after the last
   EXPECT_TRUE(t.dialogs->errors.empty());
 }
@@ -138,7 +134,7 @@ TEST(ExportCommand, AnExistingFileIsReplacedAndAnEmptyResultIsWrittenToo) {
   t.Search(QString::fromUtf8("Нет такого"));
   ASSERT_EQ(t.form->ADOQuery1.RecordCount(), 0);
   t.Export("old.txt", 1);
-  EXPECT_EQ(ReadFile(t.folder.Path("old.txt")), Utf8ToAnsi("Телефон\tВладелец\tУлица\tДом\tКвартира"));
+  EXPECT_EQ(ReadFileBytes(t.folder.Path("old.txt")), Utf8ToAnsi("Телефон\tВладелец\tУлица\tДом\tКвартира"));
 }
 
 TEST(ExportCommand, TheBusyCursorShowsFromTheClosedDialogToTheEndOfTheRun) {

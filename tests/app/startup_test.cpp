@@ -17,12 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/grid/view/dbgridx_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -166,8 +165,7 @@ TEST(WindowStartUp, AMissingDatabaseShowsOneBoxBeforeTheWindowAndEverySearchShow
 // start-up, naming the file and the fault, and the window comes up empty.
 TEST(WindowStartUp, ADamagedDatabaseShowsTheDamageBoxBeforeTheWindow) {
   TWindowTest t;
-  std::ifstream in(std::string(SPR_FIXTURES_DIR) + "/jet/small.mdb", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ReadFileBytes(std::string(SPR_FIXTURES_DIR) + "/jet/small.mdb");
   ASSERT_EQ(bytes.size(), 31u * 4096);
   bytes[2 * 4096 + 55] = 0x01;        // the catalog's usage map: row 1 of page 6 ...
   bytes[6 * 4096 + 16] = '\xBB';      // ... which starts where row 0 starts: no bytes

@@ -5,10 +5,9 @@
 #include <array>
 
 #include "platform/core/exceptions.h"
+#include "tests/support/format_test_support.h"
 
 namespace {
-
-TFormatSettings Us() { return TFormatSettings{}; }
 
 // Russian-Windows-like: "02.01.2003 13:05:07".
 TFormatSettings Ru() {
@@ -22,15 +21,6 @@ TFormatSettings Ru() {
   s.TimeAMString = "";
   s.TimePMString = "";
   return s;
-}
-
-std::string ConvertErrorText(void (*f)()) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "<no EConvertError>";
 }
 
 const TDateTime kJan2 = 37623;  // 2003-01-02, a Thursday
@@ -99,10 +89,10 @@ TEST(FormatDateTime, Letters) {
       {"tt", "1:05:07 PM"},
       {"", "1/2/2003 1:05:07 PM"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, t, Us()), c.text) << c.format;
-  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", 0, Us()), "30.12.1899 00:00:00");
-  EXPECT_EQ(FormatDateTime("h AMPM", 0, Us()), "12 AM");
-  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", -1.25, Us()), "1899-12-29 06:00");
+  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, t, UsFormatSettings()), c.text) << c.format;
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", 0, UsFormatSettings()), "30.12.1899 00:00:00");
+  EXPECT_EQ(FormatDateTime("h AMPM", 0, UsFormatSettings()), "12 AM");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", -1.25, UsFormatSettings()), "1899-12-29 06:00");
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy", kJan2, Ru()), "02.01.2003");
   EXPECT_EQ(FormatDateTime("hh:nn", 0.75, Ru()), "18:00");
 }
@@ -118,18 +108,18 @@ TEST(FormatDateTime, DateTimeToStrShowsTheTimeOnlyWhenThereIsOne) {
       {-1.25, "12/29/1899 6:00:00 AM", "29.12.1899 6:00:00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DateTimeToStr(c.value, Us()), c.us) << c.value;
+    EXPECT_EQ(DateTimeToStr(c.value, UsFormatSettings()), c.us) << c.value;
     EXPECT_EQ(DateTimeToStr(c.value, Ru()), c.ru) << c.value;
   }
   EXPECT_EQ(DateToStr(kJan2 + 0.5, Ru()), "02.01.2003");
-  EXPECT_EQ(TimeToStr(0.5, Us()), "12:00:00 PM");
+  EXPECT_EQ(TimeToStr(0.5, UsFormatSettings()), "12:00:00 PM");
   EXPECT_EQ(TimeToStr(kJan2 + EncodeTime(9, 5, 0, 0), Ru()), "9:05:00");
 }
 
 TEST(StrToDateTime, RoundTripRestoresTheValueToTheSecond) {
   const TDateTime values[] = {0, 0.5, kJan2, kJan2 + EncodeTime(13, 5, 7, 0), kJan2 + EncodeTime(0, 0, 1, 0),
                               -1.25, EncodeDate(1, 1, 1), EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)};
-  for (const TFormatSettings& fs : {Us(), Ru()}) {
+  for (const TFormatSettings& fs : {UsFormatSettings(), Ru()}) {
     for (TDateTime v : values) {
       const AnsiString text = DateTimeToStr(v, fs);
       EXPECT_EQ(StrToDateTime(text, fs), v) << text;
@@ -144,15 +134,15 @@ TEST(StrToDateTime, Forms) {
   EXPECT_EQ(StrToDate(" 02 . 01 . 2003 ", ru), kJan2);
   EXPECT_EQ(StrToDate("02.01.2003.", ru), kJan2);
   EXPECT_EQ(StrToDate("02.01.03", ru), kJan2);  // two digits: the century window
-  EXPECT_EQ(StrToDate("1/2/2003", Us()), kJan2);
+  EXPECT_EQ(StrToDate("1/2/2003", UsFormatSettings()), kJan2);
   EXPECT_EQ(StrToDate("2003-01-02", ru), kJan2);  // ISO whatever the settings
   EXPECT_EQ(StrToDateTime("02.01.2003 13:05", ru), at1305);
   EXPECT_EQ(StrToDateTime("2003-01-02 13:05", ru), at1305);
-  EXPECT_EQ(StrToDateTime("2003-01-02T13:05:00", Us()), at1305);
-  EXPECT_EQ(StrToDateTime("1/2/2003 1:05 pm", Us()), at1305);
+  EXPECT_EQ(StrToDateTime("2003-01-02T13:05:00", UsFormatSettings()), at1305);
+  EXPECT_EQ(StrToDateTime("1/2/2003 1:05 pm", UsFormatSettings()), at1305);
   EXPECT_EQ(StrToDateTime("13:05", ru), EncodeTime(13, 5, 0, 0));  // a time alone: day 0
-  EXPECT_EQ(StrToTime("12:30 AM", Us()), EncodeTime(0, 30, 0, 0));
-  EXPECT_EQ(StrToTime("PM 12:30", Us()), EncodeTime(12, 30, 0, 0));
+  EXPECT_EQ(StrToTime("12:30 AM", UsFormatSettings()), EncodeTime(0, 30, 0, 0));
+  EXPECT_EQ(StrToTime("PM 12:30", UsFormatSettings()), EncodeTime(12, 30, 0, 0));
   EXPECT_EQ(StrToTime("13:05:07,5", ru), EncodeTime(13, 5, 7, 500));
   EXPECT_EQ(StrToTime("7", ru), EncodeTime(7, 0, 0, 0));
 
@@ -162,7 +152,7 @@ TEST(StrToDateTime, Forms) {
   }
   for (const char* bad : {"", "24:00", "13:05 PM", "0:30 AM", "12:60", "12:", "12:30:00 x"}) {
     TDateTime v;
-    EXPECT_FALSE(TryStrToTime(bad, v, Us())) << bad;
+    EXPECT_FALSE(TryStrToTime(bad, v, UsFormatSettings())) << bad;
   }
   EXPECT_EQ(ConvertErrorText([] { StrToDate("31.02.2003", Ru()); }), "'31.02.2003' is not a valid date");
   EXPECT_EQ(ConvertErrorText([] { StrToTime("25:00", Ru()); }), "'25:00' is not a valid time");

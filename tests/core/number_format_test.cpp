@@ -8,10 +8,9 @@
 #include <limits>
 
 #include "platform/core/exceptions.h"
+#include "tests/support/format_test_support.h"
 
 namespace {
-
-TFormatSettings Us() { return TFormatSettings{}; }
 
 // Russian-Windows-like settings: decimal comma, no-break space groups, "1 р." / "-1 р.".
 TFormatSettings Ru() {
@@ -23,15 +22,6 @@ TFormatSettings Ru() {
   s.NegCurrFormat = 8;
   s.CurrencyDecimals = 2;
   return s;
-}
-
-std::string ConvertErrorText(void (*f)()) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "<no EConvertError>";
 }
 
 TEST(FloatToStrF, GeneralFormatWithPrecision15And7) {
@@ -52,23 +42,25 @@ TEST(FloatToStrF, GeneralFormatWithPrecision15And7) {
       {999999999999999.9, "1E15", "1E15"},      // rounding carries into a new digit
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 15, 0, Us()), c.p15) << static_cast<double>(c.value);
-    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 7, 0, Us()), c.p7) << static_cast<double>(c.value);
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 15, 0, UsFormatSettings()), c.p15)
+        << static_cast<double>(c.value);
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 7, 0, UsFormatSettings()), c.p7)
+        << static_cast<double>(c.value);
   }
   EXPECT_EQ(FloatToStr(1.5, Ru()), "1,5");
   EXPECT_EQ(FloatToStr(123456789012345678.0L, Ru()), "1,23456789012346E17");
   // Precision above 18 counts as 18, the digits of the 64-bit mantissa.
-  EXPECT_EQ(FloatToStrF(0.1L, TFloatFormat::ffGeneral, 30, 0, Us()), "0.1");
+  EXPECT_EQ(FloatToStrF(0.1L, TFloatFormat::ffGeneral, 30, 0, UsFormatSettings()), "0.1");
 }
 
 TEST(FloatToStrF, SpecialValues) {
   const long double inf = std::numeric_limits<long double>::infinity();
   for (TFloatFormat f : {TFloatFormat::ffGeneral, TFloatFormat::ffFixed, TFloatFormat::ffCurrency}) {
-    EXPECT_EQ(FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), f, 15, 2, Us()), "NAN");
-    EXPECT_EQ(FloatToStrF(inf, f, 15, 2, Us()), "INF");
-    EXPECT_EQ(FloatToStrF(-inf, f, 15, 2, Us()), "-INF");
+    EXPECT_EQ(FloatToStrF(std::numeric_limits<long double>::quiet_NaN(), f, 15, 2, UsFormatSettings()), "NAN");
+    EXPECT_EQ(FloatToStrF(inf, f, 15, 2, UsFormatSettings()), "INF");
+    EXPECT_EQ(FloatToStrF(-inf, f, 15, 2, UsFormatSettings()), "-INF");
   }
-  EXPECT_EQ(FormatFloat("0.00", std::numeric_limits<long double>::quiet_NaN(), Us()), "NAN");
+  EXPECT_EQ(FormatFloat("0.00", std::numeric_limits<long double>::quiet_NaN(), UsFormatSettings()), "NAN");
 }
 
 TEST(FloatToStrF, FixedNumberAndExponentFormats) {
@@ -87,7 +79,7 @@ TEST(FloatToStrF, FixedNumberAndExponentFormats) {
       {0, TFloatFormat::ffExponent, 4, 2, "0.000E+00", "0,000E+00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, Us()), c.us) << c.us;
+    EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, UsFormatSettings()), c.us) << c.us;
     EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, Ru()), c.ru) << c.us;
   }
 }
@@ -98,21 +90,21 @@ TEST(FloatToStrF, CurrencyFormatFollowsTheSettings) {
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 2, ru), "1\xA0" "234,50" + rub);
   EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2, ru), "-1\xA0" "234,50" + rub);
   EXPECT_EQ(FloatToStrF(-0.001, TFloatFormat::ffCurrency, 15, 2, ru), "0,00" + rub);
-  EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 2, Us()), "$1,234.50");
-  EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2, Us()), "($1,234.50)");
-  EXPECT_EQ(FloatToStrF(7, TFloatFormat::ffCurrency, 15, 0, Us()), "$7");
+  EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 2, UsFormatSettings()), "$1,234.50");
+  EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2, UsFormatSettings()), "($1,234.50)");
+  EXPECT_EQ(FloatToStrF(7, TFloatFormat::ffCurrency, 15, 0, UsFormatSettings()), "$7");
 
   struct Form { int neg; const char* text; };
   const Form forms[] = {{1, "-$1.50"}, {2, "$-1.50"}, {3, "$1.50-"}, {5, "-1.50$"}, {6, "1.50-$"},
                         {9, "-$ 1.50"}, {12, "$ -1.50"}, {13, "1.50- $"}, {15, "(1.50 $)"}};
   for (const Form& f : forms) {
-    TFormatSettings s = Us();
+    TFormatSettings s = UsFormatSettings();
     s.NegCurrFormat = f.neg;
     EXPECT_EQ(FloatToStrF(-1.5, TFloatFormat::ffCurrency, 15, 2, s), f.text) << f.neg;
   }
   const char* positive[] = {"$1.50", "1.50$", "$ 1.50", "1.50 $"};
   for (int i = 0; i < 4; ++i) {
-    TFormatSettings s = Us();
+    TFormatSettings s = UsFormatSettings();
     s.CurrencyFormat = i;
     EXPECT_EQ(FloatToStrF(1.5, TFloatFormat::ffCurrency, 15, 2, s), positive[i]);
   }
@@ -154,9 +146,11 @@ TEST(FormatFloat, Patterns) {
       {"", 1.5, "1.5"},
       {"0", 1e20, "1E20"},                    // more than 18 integer digits: general
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.pattern, c.value, Us()), c.us) << c.pattern << " " << static_cast<double>(c.value);
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatFloat(c.pattern, c.value, UsFormatSettings()), c.us)
+        << c.pattern << " " << static_cast<double>(c.value);
 
-  EXPECT_EQ(FormatFloat(total, 41.6, Us()), Utf8ToAnsi("Итого: ") + "42");
+  EXPECT_EQ(FormatFloat(total, 41.6, UsFormatSettings()), Utf8ToAnsi("Итого: ") + "42");
   EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891, Ru()), "1\xA0" "234\xA0" "567,89");
   EXPECT_EQ(FormatFloat("0.00", -0.5, Ru()), "-0,50");
 }
@@ -164,21 +158,21 @@ TEST(FormatFloat, Patterns) {
 TEST(Currency, ExactTextAtTheRangeEnds) {
   const Currency max = Currency::FromScaled(INT64_MAX);
   const Currency min = Currency::FromScaled(INT64_MIN);
-  EXPECT_EQ(FormatCurr("#,##0.0000", max, Us()), "922,337,203,685,477.5807");
-  EXPECT_EQ(FormatCurr("#,##0.0000", min, Us()), "-922,337,203,685,477.5808");
-  EXPECT_EQ(FormatCurr("0.00", max, Us()), "922337203685477.58");
-  EXPECT_EQ(FormatCurr("0.000", min, Us()), "-922337203685477.581");
-  EXPECT_EQ(FormatCurr("0.00", Currency::FromScaled(-50), Us()), "-0.01");  // -0.005: away from zero
-  EXPECT_EQ(FormatCurr("0.00;(0.00);nil", Currency::FromScaled(-49), Us()), "nil");
-  EXPECT_EQ(FormatCurr("", Currency::FromScaled(15000), Us()), "1.5");
-  EXPECT_EQ(CurrToStr(max, Us()), "922337203685477.5807");
+  EXPECT_EQ(FormatCurr("#,##0.0000", max, UsFormatSettings()), "922,337,203,685,477.5807");
+  EXPECT_EQ(FormatCurr("#,##0.0000", min, UsFormatSettings()), "-922,337,203,685,477.5808");
+  EXPECT_EQ(FormatCurr("0.00", max, UsFormatSettings()), "922337203685477.58");
+  EXPECT_EQ(FormatCurr("0.000", min, UsFormatSettings()), "-922337203685477.581");
+  EXPECT_EQ(FormatCurr("0.00", Currency::FromScaled(-50), UsFormatSettings()), "-0.01");  // -0.005: away from zero
+  EXPECT_EQ(FormatCurr("0.00;(0.00);nil", Currency::FromScaled(-49), UsFormatSettings()), "nil");
+  EXPECT_EQ(FormatCurr("", Currency::FromScaled(15000), UsFormatSettings()), "1.5");
+  EXPECT_EQ(CurrToStr(max, UsFormatSettings()), "922337203685477.5807");
   EXPECT_EQ(CurrToStr(min, Ru()), "-922337203685477,5808");
-  EXPECT_EQ(CurrToStr(Currency::FromScaled(-30000), Us()), "-3");
-  EXPECT_EQ(CurrToStr(Currency{}, Us()), "0");
-  EXPECT_EQ(CurrToStrF(max, TFloatFormat::ffCurrency, 2, Us()), "$922,337,203,685,477.58");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(-30000), UsFormatSettings()), "-3");
+  EXPECT_EQ(CurrToStr(Currency{}, UsFormatSettings()), "0");
+  EXPECT_EQ(CurrToStrF(max, TFloatFormat::ffCurrency, 2, UsFormatSettings()), "$922,337,203,685,477.58");
   EXPECT_EQ(CurrToStrF(min, TFloatFormat::ffCurrency, 4, Ru()),
             "-922\xA0" "337\xA0" "203\xA0" "685\xA0" "477,5808" + Utf8ToAnsi(" р."));
-  EXPECT_EQ(CurrToStrF(Currency::FromScaled(-5), TFloatFormat::ffFixed, 2, Us()), "0.00");
+  EXPECT_EQ(CurrToStrF(Currency::FromScaled(-5), TFloatFormat::ffFixed, 2, UsFormatSettings()), "0.00");
 }
 
 TEST(Currency, FromDoubleRoundsAndChecksTheRange) {
@@ -227,13 +221,14 @@ TEST(Parsing, RealsAcceptBothDecimalSeparators) {
     EXPECT_TRUE(TryStrToFloat(c.text, v, Ru())) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
-  EXPECT_EQ(StrToFloat("0.1", Us()), 0.1L);  // correctly rounded in the 64-bit mantissa
+  EXPECT_EQ(StrToFloat("0.1", UsFormatSettings()), 0.1L);  // correctly rounded in the 64-bit mantissa
   for (const char* bad : {"", ".", "1,5", "1 000", "1,000.5", "1e", "1e+", "1.5.", "e5", "1e5000", "0x10", "INF"}) {
     long double v;
-    EXPECT_FALSE(TryStrToFloat(bad, v, Us())) << bad;
+    EXPECT_FALSE(TryStrToFloat(bad, v, UsFormatSettings())) << bad;
   }
   EXPECT_FALSE([] { long double v; return TryStrToFloat("1\xA0" "000", v, Ru()); }());
-  EXPECT_EQ(ConvertErrorText([] { StrToFloat("1,5", Us()); }), "'1,5' is not a valid floating point value");
+  EXPECT_EQ(ConvertErrorText([] { StrToFloat("1,5", UsFormatSettings()); }),
+            "'1,5' is not a valid floating point value");
 }
 
 TEST(Parsing, CurrencyIsExact) {
@@ -253,7 +248,8 @@ TEST(Parsing, CurrencyIsExact) {
     Currency v;
     EXPECT_FALSE(TryStrToCurr(bad, v, Ru())) << bad;
   }
-  EXPECT_EQ(ConvertErrorText([] { StrToCurr("1e16", Us()); }), "'1e16' is not a valid floating point value");
+  EXPECT_EQ(ConvertErrorText([] { StrToCurr("1e16", UsFormatSettings()); }),
+            "'1e16' is not a valid floating point value");
 }
 
 // ---- settings from the locale ---------------------------------------------------------------

@@ -5,55 +5,20 @@
 #include "platform/core/replacement_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the temporary directory, removed with its contents at the end.
-class Folder {
- public:
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "spr-replace-XXXXXX").string();
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // The names in the folder.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.insert(e.path().filename().string());
-    return names;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -76,29 +41,29 @@ void WriteSome(TStream& s) {
 }  // namespace
 
 TEST(ReplacementFile, TheNewBytesTakeTheNameOnlyOnCommit) {
-  Folder dir;
-  const std::string target = dir / "keep.txt";
-  Write(target, "old contents");
+  TempFolder dir("spr-replace");
+  const std::string target = dir.Path("keep.txt");
+  WriteFileBytes(target, "old contents");
   ::chmod(target.c_str(), 0640);
   {
     TReplacementFileStream f(target);
     WriteSome(f);
-    EXPECT_EQ(Read(target), "old contents") << "untouched while the new file is written";
+    EXPECT_EQ(ReadFileBytes(target), "old contents") << "untouched while the new file is written";
     EXPECT_EQ(dir.Names().size(), 2u) << "the new file stands beside the target";
     f.Commit();
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.txt"});
     f.Commit();  // a second call does nothing
   }
   const std::string expected = "new " + std::string(static_cast<size_t>(TFileStream::kBufferSize) + 5, 'n');
-  EXPECT_TRUE(Read(target) == expected);
+  EXPECT_TRUE(ReadFileBytes(target) == expected);
   EXPECT_EQ(ModeOf(target), 0640u) << "the replaced file's permissions are kept";
-  EXPECT_EQ(dir.Names(), std::set<std::string>{"keep.txt"});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.txt"});
 }
 
 TEST(ReplacementFile, WithoutCommitTheTargetStaysAsItWasAndNothingIsLeft) {
-  Folder dir;
-  const std::string existing = dir / "keep.txt", absent = dir / "new.txt";
-  Write(existing, "old contents");
+  TempFolder dir("spr-replace");
+  const std::string existing = dir.Path("keep.txt"), absent = dir.Path("new.txt");
+  WriteFileBytes(existing, "old contents");
   for (const std::string& target : {existing, absent}) {
     SCOPED_TRACE(target);
     try {
@@ -109,13 +74,13 @@ TEST(ReplacementFile, WithoutCommitTheTargetStaysAsItWasAndNothingIsLeft) {
     }
     { TReplacementFileStream untouched(target); }  // given up before any byte
   }
-  EXPECT_EQ(Read(existing), "old contents");
-  EXPECT_EQ(dir.Names(), std::set<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadFileBytes(existing), "old contents");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.txt"});
 }
 
 TEST(ReplacementFile, ANewFileIsMadeAsAnyNewFileAndAnEmptyCommitLeavesAnEmptyFile) {
-  Folder dir;
-  const std::string target = dir / "new.txt";
+  TempFolder dir("spr-replace");
+  const std::string target = dir.Path("new.txt");
   const mode_t before = ::umask(027);
   {
     TReplacementFileStream f(target);
@@ -129,10 +94,10 @@ TEST(ReplacementFile, ANewFileIsMadeAsAnyNewFileAndAnEmptyCommitLeavesAnEmptyFil
 }
 
 TEST(ReplacementFile, ASymbolicLinkStaysAndItsFileIsReplaced) {
-  Folder dir;
-  fs::create_directory(dir.path() / "real");
-  const std::string real = dir / "real/file.txt", link = dir / "link.txt";
-  Write(real, "old");
+  TempFolder dir("spr-replace");
+  fs::create_directory(fs::path(dir.Dir()) / "real");
+  const std::string real = dir.Path("real/file.txt"), link = dir.Path("link.txt");
+  WriteFileBytes(real, "old");
   fs::create_symlink(real, link);
   {
     TReplacementFileStream f(link);
@@ -140,28 +105,28 @@ TEST(ReplacementFile, ASymbolicLinkStaysAndItsFileIsReplaced) {
     f.Commit();
   }
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(real), "new");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"link.txt", "real"}));
-  EXPECT_EQ(fs::directory_iterator(dir.path() / "real")->path().filename(), "file.txt");
+  EXPECT_EQ(ReadFileBytes(real), "new");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "real"}));
+  EXPECT_EQ(fs::directory_iterator(fs::path(dir.Dir()) / "real")->path().filename(), "file.txt");
 }
 
 TEST(ReplacementFile, NamesThatCannotBeWrittenAreRefusedBeforeAnyByte) {
-  Folder dir;
-  fs::create_directory(dir.path() / "sub");
-  fs::create_directory(dir.path() / "locked");
-  const std::string readOnly = dir / "read-only.txt", inLocked = dir / "locked/x.txt";
-  Write(readOnly, "keep");
+  TempFolder dir("spr-replace");
+  fs::create_directory(fs::path(dir.Dir()) / "sub");
+  fs::create_directory(fs::path(dir.Dir()) / "locked");
+  const std::string readOnly = dir.Path("read-only.txt"), inLocked = dir.Path("locked/x.txt");
+  WriteFileBytes(readOnly, "keep");
   ::chmod(readOnly.c_str(), 0444);
-  ::chmod((dir / "locked").c_str(), 0555);
+  ::chmod((dir.Path("locked")).c_str(), 0555);
   const bool root = ::geteuid() == 0;  // permissions do not stop root
   struct Case {
     std::string name;
     std::string error;  // the system message after the path
   };
   std::vector<Case> cases = {
-      {dir / "sub", "Is a directory"},
-      {dir / "sub/", "Is a directory"},
-      {dir / "missing/x.txt", "No such file or directory"},
+      {dir.Path("sub"), "Is a directory"},
+      {dir.Path("sub/"), "Is a directory"},
+      {dir.Path("missing/x.txt"), "No such file or directory"},
   };
   if (!root) {
     cases.push_back({readOnly, "Permission denied"});
@@ -177,10 +142,10 @@ TEST(ReplacementFile, NamesThatCannotBeWrittenAreRefusedBeforeAnyByte) {
       EXPECT_EQ(e.Message(), "Cannot create file \"" + shown + "\". " + c.error);
     }
   }
-  EXPECT_EQ(Read(readOnly), "keep");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"locked", "read-only.txt", "sub"}));
-  EXPECT_TRUE(fs::is_empty(dir.path() / "locked"));
-  EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+  EXPECT_EQ(ReadFileBytes(readOnly), "keep");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"locked", "read-only.txt", "sub"}));
+  EXPECT_TRUE(fs::is_empty(fs::path(dir.Dir()) / "locked"));
+  EXPECT_TRUE(fs::is_empty(fs::path(dir.Dir()) / "sub"));
 }
 
 TEST(ReplacementFile, ADeviceIsWrittenStraight) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file.h"
 #include "platform/jet/jet_table_loader.h"
@@ -25,13 +26,18 @@ struct Patch {
   std::vector<std::uint8_t> bytes;
 };
 std::vector<std::uint8_t> Le32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
+  std::vector<std::uint8_t> bytes(4);
+  StoreU32LE(bytes.data(), v);
+  return bytes;
 }
-std::vector<std::uint8_t> Le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+std::vector<std::uint8_t> Le16(unsigned v) {
+  std::vector<std::uint8_t> bytes(2);
+  StoreU16LE(bytes.data(), static_cast<std::uint16_t>(v));
+  return bytes;
+}
 
 std::string Patched(const std::string& fixture, const std::vector<Patch>& patches) {
-  std::string d = ReadWholeFile(JetFixture(fixture));
+  std::string d = ReadFileBytes(JetFixture(fixture));
   for (const Patch& p : patches) {
     for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
   }
@@ -64,9 +70,8 @@ const std::size_t kSmallCatalogDef = 2 * kPage, kSmallKrayDef = 24 * kPage;
 const std::size_t kMemoNoteHeader = 29 * kPage + 1877, kMemoCatalogLvProp = 14 * kPage + 2905;
 // Where the first row of a page with one row starts, for the pointer at its head.
 std::size_t FirstRow(const std::string& fixture, std::size_t page) {
-  std::string d = ReadWholeFile(JetFixture(fixture));
-  return page * kPage + ((static_cast<unsigned char>(d[page * kPage + 14]) |
-                          static_cast<unsigned char>(d[page * kPage + 15]) << 8) & 0x1FFF);
+  std::string d = ReadFileBytes(JetFixture(fixture));
+  return page * kPage + (LoadU16LE(d.data() + page * kPage + 14) & 0x1FFF);
 }
 
 TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
@@ -113,11 +118,11 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
       {"row count beyond its pages", "small.mdb", {{kSmallKrayDef + 16, Le32(1000000000)}},
        "table 'kray': its definition gives 1000000000 rows, more than its 1 data pages can hold"},
   };
-  ScratchDir dir;
+  TempFolder dir("spr-jet");
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.File("damaged.mdb");
-    WriteWholeFile(path, Patched(c.fixture, c.patches));
+    std::string path = dir.Path("damaged.mdb");
+    WriteFileBytes(path, Patched(c.fixture, c.patches));
     EXPECT_EQ(OpenAndReadAll(path), "The database '" + path + "' is damaged: " + c.message + ".");
   }
 }
@@ -127,12 +132,12 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
 // break readers (0, 1, all ones, the page itself, the next page, a row the page lacks): opening
 // and reading every table either works or raises EDatabaseError, never anything else.
 TEST(JetDamage, PointersAndCountsOverwrittenNeverCrash) {
-  ScratchDir dir;
-  const std::string path = dir.File("hostile.mdb");
+  TempFolder dir("spr-jet");
+  const std::string path = dir.Path("hostile.mdb");
   std::mt19937 rng(13);
   int errors = 0, runs = 0;
   for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb", "nokray.mdb"}) {
-    const std::string original = ReadWholeFile(JetFixture(fixture));
+    const std::string original = ReadFileBytes(JetFixture(fixture));
     std::vector<std::size_t> pages;  // definition, data and usage bitmap pages
     for (std::size_t p = 1; p < original.size() / kPage; ++p) {
       unsigned char type = static_cast<unsigned char>(original[p * kPage]);
@@ -150,7 +155,7 @@ TEST(JetDamage, PointersAndCountsOverwrittenNeverCrash) {
         const std::size_t at = page * kPage + (rng() % 2 ? rng() % 96 : rng() % (kPage - 4));
         for (std::size_t b = 0; b < width; ++b) d[at + b] = static_cast<char>(v >> (8 * b));
       }
-      WriteWholeFile(path, d);
+      WriteFileBytes(path, d);
       try {
         JetDatabase db(path);
         for (const AnsiString& name : db.TableNames()) {
@@ -205,7 +210,7 @@ TEST(JetDamage, FixedColumnOfUnknownTypeKeepsItsBytes) {
 
 // Files that are Access databases of another kind than Jet 4 are refused as not supported.
 TEST(JetDamage, OtherAccessFormatsAreNotSupported) {
-  ScratchDir dir;
+  TempFolder dir("spr-jet");
   const std::string only = "only Access 2000 to 2003 format (Jet 4) .mdb databases can be read.";
   struct Case {
     const char* name;
@@ -219,8 +224,8 @@ TEST(JetDamage, OtherAccessFormatsAreNotSupported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.File("other.mdb");
-    WriteWholeFile(path, Patched("small.mdb", c.patches));
+    std::string path = dir.Path("other.mdb");
+    WriteFileBytes(path, Patched("small.mdb", c.patches));
     EXPECT_EQ(OpenAndReadAll(path), "Unrecognized database format '" + path + "': " + c.message);
   }
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 #include "platform/jet/jet_database.h"
 #include "tests/jet/jet_test_support.h"
 
@@ -82,8 +83,8 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 }
 
 TEST(JetFile, FilesThatAreNotDatabases) {
-  ScratchDir dir;
-  const std::string small = ReadWholeFile(JetFixture("small.mdb"));
+  TempFolder dir("spr-jet");
+  const std::string small = ReadFileBytes(JetFixture("small.mdb"));
   std::string jet3 = small;
   jet3[0x14] = 0;  // the version byte of an Access 97 file
   std::string headerThenNoise = small.substr(0, 4096) + RandomBytes(15 * 4096, 7);
@@ -98,20 +99,20 @@ TEST(JetFile, FilesThatAreNotDatabases) {
        "Cannot open the database '%s': it is a folder, not a file."},
       {"fifo.mdb", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
        "Cannot open the database '%s': it is not a regular file."},
-      {"empty.mdb", [](const std::string& p) { WriteWholeFile(p, ""); },
+      {"empty.mdb", [](const std::string& p) { WriteFileBytes(p, ""); },
        "Unrecognized database format '%s': the file is empty."},
-      {"noise.mdb", [](const std::string& p) { WriteWholeFile(p, RandomBytes(65536, 1)); },
+      {"noise.mdb", [](const std::string& p) { WriteFileBytes(p, RandomBytes(65536, 1)); },
        "Unrecognized database format '%s': the file is not a Microsoft Access database."},
-      {"text.mdb", [](const std::string& p) { WriteWholeFile(p, "id;name\r\n1;Иванов\r\n"); },
+      {"text.mdb", [](const std::string& p) { WriteFileBytes(p, "id;name\r\n1;Иванов\r\n"); },
        "Unrecognized database format '%s': the file is not a Microsoft Access database."},
-      {"jet3.mdb", [&](const std::string& p) { WriteWholeFile(p, jet3); },
+      {"jet3.mdb", [&](const std::string& p) { WriteFileBytes(p, jet3); },
        "Unrecognized database format '%s': it is an Access 97 (Jet 3) database, which is not supported; only Access "
        "2000 to 2003 format (Jet 4) .mdb databases can be read."},
-      {"header-then-noise.mdb", [&](const std::string& p) { WriteWholeFile(p, headerThenNoise); },
+      {"header-then-noise.mdb", [&](const std::string& p) { WriteFileBytes(p, headerThenNoise); },
        "The database '%s' is damaged: "},
   };
   for (const Case& c : cases) {
-    std::string path = dir.File(c.name);
+    std::string path = dir.Path(c.name);
     c.make(path);
     OutputCapture capture;
     Outcome o = OpenAndRead(path);
@@ -125,10 +126,10 @@ TEST(JetFile, FilesThatAreNotDatabases) {
 }
 
 TEST(JetFile, UnreadableFile) {
-  ScratchDir dir;
-  chmod(dir.Path().c_str(), 0755);
-  std::string path = dir.File("locked.mdb");
-  WriteWholeFile(path, ReadWholeFile(JetFixture("small.mdb")));
+  TempFolder dir("spr-jet");
+  chmod(dir.Dir().c_str(), 0755);
+  std::string path = dir.Path("locked.mdb");
+  WriteFileBytes(path, ReadFileBytes(JetFixture("small.mdb")));
   chmod(path.c_str(), 0);
   const std::string want = "Cannot open the database '" + path + "': Permission denied.";
   if (geteuid() != 0) {
@@ -151,15 +152,15 @@ TEST(JetFile, UnreadableFile) {
 // A copy cut short anywhere is either read in full or reported as damaged, never read short,
 // and libmdb's own complaints (it prints some for these) stay unseen.
 TEST(JetFile, TruncatedCopiesAreDamagedNeverShort) {
-  ScratchDir dir;
-  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
+  TempFolder dir("spr-jet");
+  const std::string original = ReadFileBytes(JetFixture("small.mdb"));
   ASSERT_EQ(original.size() % 4096, 0u);
   std::vector<std::size_t> sizes = {100, 4095, 4096, 8192, original.size() / 2 + 123, original.size() - 1};
   for (std::size_t pages = 3; pages < original.size() / 4096; ++pages) sizes.push_back(pages * 4096);
-  std::string path = dir.File("cut.mdb");
+  std::string path = dir.Path("cut.mdb");
   int damaged = 0;
   for (std::size_t size : sizes) {
-    WriteWholeFile(path, original.substr(0, size));
+    WriteFileBytes(path, original.substr(0, size));
     OutputCapture capture;
     Outcome o = OpenAndRead(path);
     std::string printed = capture.Stop();
@@ -174,7 +175,7 @@ TEST(JetFile, TruncatedCopiesAreDamagedNeverShort) {
   EXPECT_GE(damaged, static_cast<int>(sizes.size()) - 2);
   // A copy that ends just before kray's usage map (libmdb itself read the table as empty,
   // without a word).
-  WriteWholeFile(path, original.substr(0, 25 * 4096));
+  WriteFileBytes(path, original.substr(0, 25 * 4096));
   EXPECT_EQ(OpenAndRead(path).error, "The database '" + path +
                                          "' is damaged: table 'kray': its page usage map is said to be on page 25, "
                                          "beyond the file's last page 24.");
@@ -183,12 +184,12 @@ TEST(JetFile, TruncatedCopiesAreDamagedNeverShort) {
 // Bytes overwritten at random in copies of the fixtures: opening and reading either works or
 // raises EDatabaseError; nothing crashes, hangs or prints.
 TEST(JetFile, OverwrittenBytesNeverCrash) {
-  ScratchDir dir;
-  std::string path = dir.File("noisy.mdb");
+  TempFolder dir("spr-jet");
+  std::string path = dir.Path("noisy.mdb");
   std::mt19937 rng(2024);
   int errors = 0, runs = 0;
   for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb"}) {
-    const std::string original = ReadWholeFile(JetFixture(fixture));
+    const std::string original = ReadFileBytes(JetFixture(fixture));
     const std::size_t pages = original.size() / 4096;
     for (int i = 0; i < 150; ++i) {
       std::string d = original;
@@ -196,7 +197,7 @@ TEST(JetFile, OverwrittenBytesNeverCrash) {
       std::size_t n = i % 3 == 0 ? 4096 : 1 + rng() % 24;
       std::size_t at = page * 4096 + (n == 4096 ? 0 : rng() % (4096 - n));
       for (std::size_t k = 0; k < n; ++k) d[at + k] = static_cast<char>(rng());
-      WriteWholeFile(path, d);
+      WriteFileBytes(path, d);
       OutputCapture capture;
       try {
         JetDatabase db(path);
@@ -217,22 +218,15 @@ TEST(JetFile, OverwrittenBytesNeverCrash) {
   EXPECT_GT(errors, runs / 20);  // damage is noticed, not read past
 }
 
-std::uint16_t Get16(const std::string& d, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8);
-}
-void Put16(std::string& d, std::size_t at, unsigned v) {
-  d[at] = static_cast<char>(v & 0xFF);
-  d[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string& d, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
+std::uint16_t Get16(const std::string& d, std::size_t at) { return LoadU16LE(d.data() + at); }
+void Put16(std::string& d, std::size_t at, unsigned v) { StoreU16LE(d.data() + at, static_cast<std::uint16_t>(v)); }
+void Put32(std::string& d, std::size_t at, std::uint32_t v) { StoreU32LE(d.data() + at, v); }
 
 // Row flags as Jet writes them (libmdb reads these two the other way round): 0x8000 marks a
 // deleted row, 0x4000 a row moved elsewhere, whose place holds a pointer to where it went.
 TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
-  ScratchDir dir;
-  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
+  TempFolder dir("spr-jet");
+  const std::string original = ReadFileBytes(JetFixture("small.mdb"));
   const std::size_t page = 29 * 4096, definition = 24 * 4096;  // kray's data and definition pages
   ASSERT_EQ(Get16(original, page + 12), 21);
   auto rowStart = [&](const std::string& d, unsigned row) { return Get16(d, page + 14 + 2 * row) & 0x1FFFu; };
@@ -248,12 +242,12 @@ TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
   std::string deleted = original;
   Put16(deleted, page + 14 + 2 * 1, Get16(deleted, page + 14 + 2 * 1) | 0x8000);
   Put32(deleted, definition + 16, 20);
-  WriteWholeFile(dir.File("deleted.mdb"), deleted);
+  WriteFileBytes(dir.Path("deleted.mdb"), deleted);
   std::vector<int> want;
   for (int id = 1; id <= 21; ++id) {
     if (id != 2) want.push_back(id);
   }
-  EXPECT_EQ(ids(dir.File("deleted.mdb")), want);
+  EXPECT_EQ(ids(dir.Path("deleted.mdb")), want);
 
   // id 2 moved: its bytes copied below the lowest row as a new row flagged deleted, its own
   // place turned into a pointer (page << 8 | row) to the copy.
@@ -267,19 +261,20 @@ TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
   Put16(moved, page + 14 + 2 * 21, copyAt | 0x8000);
   Put16(moved, page + 14 + 2 * 1, begin | 0x4000);
   Put32(moved, page + begin, (29u << 8) | 21u);
-  WriteWholeFile(dir.File("moved.mdb"), moved);
+  WriteFileBytes(dir.Path("moved.mdb"), moved);
   want.clear();
   for (int id = 1; id <= 21; ++id) want.push_back(id);
-  EXPECT_EQ(ids(dir.File("moved.mdb")), want);
-  JetDatabase db(dir.File("moved.mdb"));
+  EXPECT_EQ(ids(dir.Path("moved.mdb")), want);
+  JetDatabase db(dir.Path("moved.mdb"));
   EXPECT_EQ(AnsiToUtf8(db.Table("kray")->Text(1, 2)), "Ивашкин Пётр Сергеевич");
 
   // A pointer to a place that holds no row is damage.
   std::string dangling = moved;
   Put32(dangling, page + begin, (29u << 8) | 40u);
-  WriteWholeFile(dir.File("dangling.mdb"), dangling);
-  EXPECT_NE(OpenAndRead(dir.File("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
-            std::string::npos);
+  WriteFileBytes(dir.Path("dangling.mdb"), dangling);
+  EXPECT_NE(
+      OpenAndRead(dir.Path("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
+      std::string::npos);
 }
 
 // Inode of a path, as /proc/locks writes it ("08:01:123456" ends with it).
@@ -305,10 +300,10 @@ std::vector<int> OpenFlagsOf(const std::string& path) {
 }
 
 TEST(JetFile, DatabaseFileIsNeverChangedOrLocked) {
-  ScratchDir dir;
-  std::string path = dir.File("directory.mdb");
-  const std::string original = ReadWholeFile(JetFixture("small.mdb"));
-  WriteWholeFile(path, original);
+  TempFolder dir("spr-jet");
+  std::string path = dir.Path("directory.mdb");
+  const std::string original = ReadFileBytes(JetFixture("small.mdb"));
+  WriteFileBytes(path, original);
   timespec past[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
   utimensat(AT_FDCWD, path.c_str(), past, 0);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -320,14 +315,14 @@ TEST(JetFile, DatabaseFileIsNeverChangedOrLocked) {
     std::vector<int> flags = OpenFlagsOf(path);
     EXPECT_FALSE(flags.empty());
     for (int f : flags) EXPECT_EQ(f & O_ACCMODE, O_RDONLY);
-    std::string locks = ReadWholeFile("/proc/locks");
+    std::string locks = ReadFileBytes("/proc/locks");
     EXPECT_EQ(locks.find(InodeSuffix(path)), std::string::npos) << locks;
     int other = open(path.c_str(), O_RDONLY);
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
   }
   EXPECT_TRUE(OpenFlagsOf(path).empty());  // nothing left open
-  EXPECT_EQ(ReadWholeFile(path), original);
+  EXPECT_EQ(ReadFileBytes(path), original);
   struct stat st{};
   stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);

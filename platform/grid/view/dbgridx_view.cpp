@@ -30,7 +30,7 @@ TDBGridXView::TDBGridXView(TCustomDBGridX& grid, QWidget* parent) : QAbstractScr
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   grid_.SetPixelsPerInch(logicalDpiX());
   grid_.SetViewNotify(this);
-  GuardedCall([this] { GridLayoutChanged(); });
+  GuardedCall<WarnUnshownException>([this] { GridLayoutChanged(); });
 }
 
 TDBGridXView::~TDBGridXView() { grid_.SetViewNotify(nullptr); }
@@ -298,7 +298,7 @@ void TDBGridXView::GridScrolled() {
 
 void TDBGridXView::scrollContentsBy(int, int) {
   if (syncingScrollBars_) return;
-  GuardedCall([this] {
+  GuardedCall<WarnUnshownException>([this] {
     grid_.SetTopRow(verticalScrollBar()->value());
     hOffset_ = horizontalScrollBar()->value();
     PlaceEditor();
@@ -353,14 +353,16 @@ void TDBGridXView::paintEvent(QPaintEvent*) {
     if (!lastFrame_.isNull()) p.drawPixmap(0, 0, lastFrame_);
     if (!paintFailed_) {
       paintFailed_ = true;
-      QTimer::singleShot(0, this, [error = std::current_exception()] { GuardedCall([&] { std::rethrow_exception(error); }); });
+      QTimer::singleShot(0, this, [error = std::current_exception()] {
+        GuardedCall<WarnUnshownException>([&] { std::rethrow_exception(error); });
+      });
     }
   }
 }
 
 void TDBGridXView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  GuardedCall([this] {
+  GuardedCall<WarnUnshownException>([this] {
     grid_.SetPixelsPerInch(logicalDpiX());
     Refit();
     UpdateScrollBars();
@@ -372,13 +374,13 @@ void TDBGridXView::resizeEvent(QResizeEvent* e) {
 
 void TDBGridXView::showEvent(QShowEvent* e) {
   QAbstractScrollArea::showEvent(e);
-  GuardedCall([this] { GridLayoutChanged(); });
+  GuardedCall<WarnUnshownException>([this] { GridLayoutChanged(); });
 }
 
 void TDBGridXView::changeEvent(QEvent* e) {
   QAbstractScrollArea::changeEvent(e);
   if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
-    GuardedCall([this] { GridLayoutChanged(); });
+    GuardedCall<WarnUnshownException>([this] { GridLayoutChanged(); });
   }
 }
 

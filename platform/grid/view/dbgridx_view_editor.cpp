@@ -101,9 +101,9 @@ bool TDBGridXView::eventFilter(QObject* watched, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     switch (k->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter: GuardedCall([this] { CommitEditor(true); }); return true;
+      case Qt::Key_Enter: GuardedCall<WarnUnshownException>([this] { CommitEditor(true); }); return true;
       case Qt::Key_Escape:
-        GuardedCall([this] {
+        GuardedCall<WarnUnshownException>([this] {
           CloseEditor();
           TDataSet* ds = grid_.DataSet();
           if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Cancel();
@@ -115,7 +115,7 @@ bool TDBGridXView::eventFilter(QObject* watched, QEvent* e) {
       case Qt::Key_PageDown:
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
-        GuardedCall([&] {
+        GuardedCall<WarnUnshownException>([&] {
           CommitEditor(false);
           if (grid_.Options.Contains(dgTabs) || (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab)) {
             HandleMove(k->key(), k->modifiers());
@@ -126,13 +126,13 @@ bool TDBGridXView::eventFilter(QObject* watched, QEvent* e) {
     }
   } else if (e->type() == QEvent::FocusOut) {
     // Leaving the cell keeps the value in the record without posting it.
-    GuardedCall([this] { CommitEditor(false); });
+    GuardedCall<WarnUnshownException>([this] { CommitEditor(false); });
   }
   return QAbstractScrollArea::eventFilter(watched, e);
 }
 
 void TDBGridXView::mouseDoubleClickEvent(QMouseEvent* e) {
-  GuardedCall([&] {
+  GuardedCall<WarnUnshownException>([&] {
     if (e->button() == Qt::LeftButton && HitTest(e->position().toPoint()).kind == Hit::Cell) OpenEditor(nullptr);
   });
 }

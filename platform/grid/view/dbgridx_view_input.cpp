@@ -260,7 +260,7 @@ void TDBGridXView::HandleKey(QKeyEvent* e) {
 }
 
 void TDBGridXView::keyPressEvent(QKeyEvent* e) {
-  GuardedCall([&] { HandleKey(e); });
+  GuardedCall<WarnUnshownException>([&] { HandleKey(e); });
 }
 
 // ---- mouse -----------------------------------------------------------------------------
@@ -301,7 +301,7 @@ void TDBGridXView::Resize(int x) {
 }
 
 void TDBGridXView::mousePressEvent(QMouseEvent* e) {
-  GuardedCall([&] {
+  GuardedCall<WarnUnshownException>([&] {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
     const Hit hit = HitTest(pos);
@@ -366,7 +366,7 @@ void TDBGridXView::mousePressEvent(QMouseEvent* e) {
 }
 
 void TDBGridXView::mouseMoveEvent(QMouseEvent* e) {
-  GuardedCall([&] {
+  GuardedCall<WarnUnshownException>([&] {
     const QPoint pos = e->position().toPoint();
     switch (drag_) {
       case Drag::None:
@@ -392,7 +392,7 @@ void TDBGridXView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TDBGridXView::mouseReleaseEvent(QMouseEvent* e) {
-  GuardedCall([&] {
+  GuardedCall<WarnUnshownException>([&] {
     const Drag was = drag_;
     drag_ = Drag::None;
     if (was == Drag::Title && e->button() == Qt::LeftButton) {
@@ -403,7 +403,7 @@ void TDBGridXView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TDBGridXView::wheelEvent(QWheelEvent* e) {
-  GuardedCall([&] {
+  GuardedCall<WarnUnshownException>([&] {
     const int delta = e->angleDelta().y();
     if (delta == 0) return;
     int rows = -delta * QApplication::wheelScrollLines() / 120;

@@ -122,5 +122,5 @@ bool TDBGridXFindDialog::FindNext() {
 }
 
 void TDBGridXFindDialog::FindNextClicked() {
-  GuardedCall([this] { FindNext(); });
+  GuardedCall<WarnUnshownException>([this] { FindNext(); });
 }

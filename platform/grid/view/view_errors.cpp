@@ -2,14 +2,10 @@
 
 #include <QtGlobal>
 
-#include "platform/core/dialogs.h"
-
-void ReportViewException(const std::exception& e) noexcept {
-  try {
-    ShowException(e);
-  } catch (const std::exception& failure) {
-    qWarning("%s (%s)", e.what(), failure.what());
-  } catch (...) {
+void WarnUnshownException(const std::exception& e, const std::exception* failure) noexcept {
+  if (failure) {
+    qWarning("%s (%s)", e.what(), failure->what());
+  } else {
     qWarning("%s", e.what());
   }
 }

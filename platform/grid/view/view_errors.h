@@ -1,22 +1,12 @@
 #pragma once
 // Exceptions never reach Qt: every event handler of the grid's view runs its work through
-// GuardedCall, which hands an escaping exception to the standard error box (ShowException:
-// EAbort shows nothing).
+// GuardedCall<WarnUnshownException> (platform/core/guarded_call.h), which shows an escaping
+// exception in the standard error box (EAbort: nothing).
 
 #include <exception>
-#include <stdexcept>
 
-// Shows the exception; when even that fails (no dialog provider installed), writes it to
-// Qt's warning log instead.
-void ReportViewException(const std::exception& e) noexcept;
+#include "platform/core/guarded_call.h"
 
-template <class F>
-void GuardedCall(F&& work) noexcept {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    ReportViewException(e);
-  } catch (...) {
-    ReportViewException(std::runtime_error("Unknown error"));
-  }
-}
+// The view's fallback when the error box cannot be shown (no dialog provider installed):
+// writes the exception, and why it could not be shown, to Qt's warning log.
+void WarnUnshownException(const std::exception& e, const std::exception* failure) noexcept;

@@ -17,7 +17,6 @@ constexpr std::size_t kRowCountOffset = 12;     // Jet 4 data page: number of ro
 constexpr std::size_t kRowTableOffset = 14;     // first row offset
 constexpr std::uint16_t kDeletedRow = 0x8000;
 constexpr std::uint16_t kMovedRow = 0x4000;
-constexpr std::uint16_t kOffsetMask = 0x1FFF;
 constexpr std::size_t kLongValueHeader = 12;     // memo / OLE header within the row
 constexpr std::uint32_t kRunPages = 64;          // pages read with one call
 constexpr std::uint64_t kMaxRowsPerPage = 1024;  // a Jet 4 row takes at least 5 bytes of a page

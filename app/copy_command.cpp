@@ -1,7 +1,7 @@
 // The copy of the open result to the clipboard.
 
 #include "app/mainf.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 
 void TForm1::N1Click(QObject* /*Sender*/) {
   TDataSet* dataSet = DBS.DataSource() ? DBS.DataSource()->DataSet() : nullptr;

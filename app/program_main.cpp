@@ -4,7 +4,7 @@
 
 #include "app/handler_guard.h"
 #include "app/mainf.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/number_format.h"
 #include "platform/core/program_files.h"
 #include "platform/ui/application.h"

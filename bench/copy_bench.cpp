@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <map>
 
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/clipboard.h"
 #include "platform/core/exceptions.h"
 #include "platform/jet/ado_connection.h"

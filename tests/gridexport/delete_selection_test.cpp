@@ -2,7 +2,7 @@
 // count, what each kind deletes or clears, Cancel, lookup and unchangeable columns, the
 // selection and the position afterwards, and what a data set's error leaves.
 
-#include "gridexport/delete_selection.h"
+#include "gridexport/edit/delete_selection.h"
 
 #include <gtest/gtest.h>
 

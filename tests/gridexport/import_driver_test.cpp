@@ -2,12 +2,12 @@
 // overwriting, inserting and appending, the grid position afterwards, the calling order,
 // the store-error question and failures. Rows are fed as tab-separated text.
 
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
-#include "gridexport/import_text.h"
+#include "gridexport/import/import_text.h"
 #include "import_test_support.h"
 #include "platform/core/exceptions.h"
 

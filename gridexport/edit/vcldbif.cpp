@@ -1,4 +1,4 @@
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/vcldbif.h"
 
 #include <algorithm>
 #include <cstring>

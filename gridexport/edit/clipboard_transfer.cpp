@@ -1,12 +1,12 @@
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 
 #include <memory>
 
-#include "gridexport/delete_selection.h"
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/import_text.h"
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/delete_selection.h"
+#include "gridexport/edit/vcldbif.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/import/import_text.h"
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
 

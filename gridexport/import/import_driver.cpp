@@ -1,4 +1,4 @@
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 
 #include <optional>
 #include <vector>

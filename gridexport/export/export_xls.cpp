@@ -1,4 +1,4 @@
-#include "gridexport/export_xls.h"
+#include "gridexport/export/export_xls.h"
 
 #include <bit>
 

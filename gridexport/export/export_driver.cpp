@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 #include "platform/core/replacement_file.h"
 
 void WriteRawString(TStream& stream, const AnsiString& s) {

@@ -1,6 +1,6 @@
-#include "gridexport/delete_selection.h"
+#include "gridexport/edit/delete_selection.h"
 
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/dialogs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "gridexport/edit/delete_selection.h"
 
-#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/dialogs.h"
+#include "platform/data/disabled_controls_scope.h"
 
 namespace {
 
@@ -85,26 +85,12 @@ void DeleteGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
   if (!ConfirmGridDelete(grid, kind)) return;
 
   grid.SaveGridPosition();
-  ds->DisableControls();
-  try {
-    switch (kind) {
-      case gstRecordBookmarks: DeleteSelectedRecords(grid, *ds); break;
-      case gstRectangle: ClearRectangle(grid, *ds); break;
-      case gstColumns: ClearColumns(grid, *ds); break;
-      case gstAll: DeleteAllRecords(*ds); break;
-      default: break;
-    }
-  } catch (...) {
-    try {
-      ds->EnableControls();
-    } catch (...) {
-    }
-    throw;
+  DisabledControlsScope quiet(*ds);
+  switch (kind) {
+    case gstRecordBookmarks: DeleteSelectedRecords(grid, *ds); break;
+    case gstRectangle: ClearRectangle(grid, *ds); break;
+    case gstColumns: ClearColumns(grid, *ds); break;
+    case gstAll: DeleteAllRecords(*ds); break;
+    default: break;
   }
-  ds->EnableControls();
-}
-
-void CutGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
-  CopyGridSelection(grid, wholeDataSet);
-  DeleteGridSelection(grid, wholeDataSet);
 }

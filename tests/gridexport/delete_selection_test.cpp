@@ -8,6 +8,7 @@
 
 #include "fake_clipboard.h"
 #include "grid_fixture.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "import_test_support.h"
 #include "platform/core/ansi_string.h"
 

@@ -17,19 +17,8 @@ void DeleteSelectedRecords(TCustomDBGridX& grid, TDataSet& ds) {
 
 void ClearRectangle(TCustomDBGridX& grid, TDataSet& ds) {
   const TDBGridXSelectionRect& rect = grid.Selection().Rect();
-  TColumnsXList columns;
-  for (int i = rect.LeftCol(); i <= rect.RightCol(); ++i) {
-    TColumnX& column = grid.Columns()[i];
-    if (column.Visible()) columns.Add(&column);
-  }
-  const TBookmark bottom = rect.BottomRow();
-  ds.GotoBookmark(rect.TopRow());
-  for (;;) {
-    ClearRowCells(columns);
-    if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
-    ds.Next();
-    if (ds.Eof()) break;
-  }
+  const TColumnsXList columns = VisibleColumnsOfRect(grid, rect);
+  ForEachRecordOfRect(ds, rect, [&] { ClearRowCells(columns); });
   grid.RestoreGridPosition();
 }
 

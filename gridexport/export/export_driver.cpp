@@ -48,17 +48,7 @@ void WalkRecords(TDBGridXExport& exporter, TDataSet& ds, const TDBGridXSelection
       }
       break;
     }
-    case gstRectangle: {
-      const TBookmark bottom = selection.Rect().BottomRow();
-      ds.GotoBookmark(selection.Rect().TopRow());
-      while (true) {
-        write();
-        if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
-        ds.Next();
-        if (ds.Eof()) break;
-      }
-      break;
-    }
+    case gstRectangle: ForEachRecordOfRect(ds, selection.Rect(), write); break;
     default:  // gstColumns, gstAll
       for (ds.First(); !ds.Eof(); ds.Next()) write();
   }
@@ -100,15 +90,7 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
 
   try {
     switch (kind) {
-      case gstRectangle: {
-        madeList.emplace();
-        const TDBGridXSelectionRect& rect = selection.Rect();
-        for (int i = rect.LeftCol(); i <= rect.RightCol(); ++i) {
-          TColumnX& c = Grid->Columns()[i];
-          if (c.Visible()) madeList->Add(&c);
-        }
-        break;
-      }
+      case gstRectangle: madeList.emplace(VisibleColumnsOfRect(*Grid, selection.Rect())); break;
       case gstColumns: madeList.emplace(selection.Columns()); break;
       default: madeList.emplace(Grid->VisibleColumnList());
     }

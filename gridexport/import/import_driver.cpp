@@ -59,21 +59,6 @@ void TDBGridXImport::InsertImportedRows(bool appendMode) {
   }
 }
 
-namespace {
-
-// The columns of the grid's Columns from index first to last, both included, whose
-// Visible is on, in index order.
-TColumnsXList VisibleColumnsBetween(const TCustomDBGridX& grid, int first, int last) {
-  TColumnsXList list;
-  for (int i = first < 0 ? 0 : first; i <= last && i < grid.Columns().Count(); ++i) {
-    TColumnX& c = grid.Columns()[i];
-    if (c.Visible()) list.Add(&c);
-  }
-  return list;
-}
-
-}  // namespace
-
 void TDBGridXImport::ImportRowsFromStream(TStream& stream, bool wholeDataSet) {
   Stream = &stream;
   EndOfInput = false;
@@ -153,19 +138,12 @@ void TDBGridXImport::ImportRowsFromStream(TStream& stream, bool wholeDataSet) {
       }
       case gstRectangle: {
         const TDBGridXSelectionRect& rect = selection.Rect();
-        madeList = VisibleColumnsBetween(grid, rect.LeftCol(), rect.RightCol());
+        madeList = VisibleColumnsOfRect(grid, rect);
         useColumns(*madeList);
         if (insertMode) {
           InsertImportedRows(appendMode);
         } else {
-          const TBookmark bottom = rect.BottomRow();
-          ds.GotoBookmark(rect.TopRow());
-          while (true) {
-            LoadRow(*madeList);
-            if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
-            ds.Next();
-            if (ds.Eof()) break;
-          }
+          ForEachRecordOfRect(ds, rect, [&] { LoadRow(*madeList); });
         }
         break;
       }

@@ -126,9 +126,7 @@ const TColumnsXList* TDBGridXImport::ChooseImportColumns(TDBGridXSelectionType k
     case gstNon:  // from the current column to the last one
       madeList = VisibleColumnsBetween(grid, grid.SelectedIndex(), grid.Columns().Count() - 1);
       return &*madeList;
-    case gstRectangle:
-      madeList = VisibleColumnsOfRect(grid, selection.Rect());
-      return &*madeList;
+    case gstRectangle: madeList = VisibleColumnsOfRect(grid, selection.Rect()); return &*madeList;
     case gstColumns: return &selection.Columns();
     case gstRecordBookmarks:
     case gstAll: return &grid.VisibleColumnList();
@@ -158,8 +156,7 @@ void TDBGridXImport::OverwriteRecords(TDBGridXSelectionType kind, TDataSet& ds, 
   }
 }
 
-void TDBGridXImport::OverwriteFromSavedRecord(TDataSet& ds, const TColumnsXList& columns,
-                                              TImportPlacement& placement) {
+void TDBGridXImport::OverwriteFromSavedRecord(TDataSet& ds, const TColumnsXList& columns, TImportPlacement& placement) {
   TCustomDBGridX& grid = *Grid;
   // Overwriting starts at the record saved before the import (the first one with
   // wholeDataSet).

@@ -59,9 +59,9 @@ TEST(SelectionWalk, RectangleRecordsRunFromTopToBottomInclusive) {
   };
   const Case cases[] = {
       {2, 4, {2, 3, 4}},
-      {3, 3, {3}},           // one record
+      {3, 3, {3}},  // one record
       {1, 5, {1, 2, 3, 4, 5}},
-      {4, 2, {2, 3, 4}},     // the rectangle keeps its top before its bottom
+      {4, 2, {2, 3, 4}},  // the rectangle keeps its top before its bottom
   };
   for (const Case& c : cases) {
     RectFixture f;

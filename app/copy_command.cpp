@@ -4,7 +4,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/mainf.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 
 void TForm1::N1Click(QObject* /*Sender*/) {
   TDataSet* dataSet = DBS.DataSource() ? DBS.DataSource()->DataSet() : nullptr;

@@ -5,11 +5,11 @@
 
 #include "app/busy_cursor.h"
 #include "app/mainf.h"
-#include "gridexport/export_framework.h"
-#include "gridexport/export_html.h"
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/export_xls.h"
+#include "gridexport/export/export_driver.h"
+#include "gridexport/export/export_html.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/export/export_xls.h"
 
 namespace {
 

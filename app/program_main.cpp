@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/mainf.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/guarded_call.h"
 #include "platform/core/number_format.h"
 #include "platform/core/program_files.h"

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "bench/memory_figures.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/clipboard.h"
 #include "platform/core/exceptions.h"
 #include "platform/jet/ado_connection.h"

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/export_xls.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/export/export_xls.h"
 #include "platform/core/exceptions.h"
 #include "platform/data/mem_data_set.h"
 #include "platform/grid/dbgridx.h"

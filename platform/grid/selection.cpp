@@ -172,3 +172,29 @@ void TDBGridXSelection::ColumnRemoved(TColumnX* column) {
     Clear();
   }
 }
+
+// ---- walking a selection ---------------------------------------------------------------
+
+TColumnsXList VisibleColumnsBetween(const TCustomDBGridX& grid, int first, int last) {
+  TColumnsXList list;
+  for (int i = first < 0 ? 0 : first; i <= last && i < grid.Columns().Count(); ++i) {
+    TColumnX& c = grid.Columns()[i];
+    if (c.Visible()) list.Add(&c);
+  }
+  return list;
+}
+
+TColumnsXList VisibleColumnsOfRect(const TCustomDBGridX& grid, const TDBGridXSelectionRect& rect) {
+  return VisibleColumnsBetween(grid, rect.LeftCol(), rect.RightCol());
+}
+
+void ForEachRecordOfRect(TDataSet& ds, const TDBGridXSelectionRect& rect, const std::function<void()>& visit) {
+  const TBookmark bottom = rect.BottomRow();
+  ds.GotoBookmark(rect.TopRow());
+  for (;;) {
+    visit();
+    if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
+    ds.Next();
+    if (ds.Eof()) break;
+  }
+}

@@ -2,6 +2,7 @@
 // The grid's selection: nothing, records (bookmarks kept in data-set order), a rectangle of
 // cells, whole columns, or everything.
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -94,3 +95,19 @@ class TDBGridXSelection {
   TDBGridXSelectionRect rect_;
   TDBGridXSelectionCols columns_;
 };
+
+// ---- walking a selection ---------------------------------------------------------------
+// The exporters, the importers and the delete action walk a selection the same way.
+
+// The visible columns among the grid's Columns from index first to last, both included, in
+// index order; the range is clipped to the grid's columns (first below 0 starts at 0).
+TColumnsXList VisibleColumnsBetween(const TCustomDBGridX& grid, int first, int last);
+// The rectangle's visible columns, left to right. Raises EDBGridXError, as LeftCol does,
+// when the rectangle does not fit the grid's columns.
+TColumnsXList VisibleColumnsOfRect(const TCustomDBGridX& grid, const TDBGridXSelectionRect& rect);
+// Visits the rectangle's records on ds (the grid's data set) in data-set order: takes the
+// bottom bookmark, goes to TopRow, and calls visit on the current record; stops after
+// visiting the record at BottomRow or when Next reaches the end of the data set. The first
+// record is visited whatever it is. ds is left on the last record visited (or at the end).
+// An exception of visit or of the data set ends the walk where it is.
+void ForEachRecordOfRect(TDataSet& ds, const TDBGridXSelectionRect& rect, const std::function<void()>& visit);

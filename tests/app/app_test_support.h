@@ -22,7 +22,7 @@
 
 #include "app/mainf.h"
 #include "app/status_bar.h"
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/ansi_string.h"
 #include "platform/core/dialogs.h"
 #include "platform/grid/view/dbgridx_view.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/vcldbif.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/number_format.h"

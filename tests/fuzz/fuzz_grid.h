@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 
 // Runs one fuzz input through an importer of the class.
 void RunImportFuzzInput(const TDBGridXImportClass& importer, const std::uint8_t* data, std::size_t size);

@@ -2,15 +2,15 @@
 // registered names), the transfer routines, and the grid's copy and paste over a clipboard
 // held in memory: the blocks a copy leaves, byte for byte, and what every failure leaves.
 
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_clipboard.h"
 #include "grid_fixture.h"
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/vcldbif.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
 #include "import_test_support.h"
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"

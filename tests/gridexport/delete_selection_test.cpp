@@ -2,12 +2,13 @@
 // count, what each kind deletes or clears, Cancel, lookup and unchangeable columns, the
 // selection and the position afterwards, and what a data set's error leaves.
 
-#include "gridexport/delete_selection.h"
+#include "gridexport/edit/delete_selection.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_clipboard.h"
 #include "grid_fixture.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "import_test_support.h"
 #include "platform/core/ansi_string.h"
 

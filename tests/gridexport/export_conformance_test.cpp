@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "grid_fixture.h"
-#include "gridexport/export_text.h"
-#include "gridexport/export_xls.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/export/export_xls.h"
 
 namespace {
 

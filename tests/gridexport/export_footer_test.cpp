@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 #include "platform/core/exceptions.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gridexport/export_html.h"
+#include "gridexport/export/export_html.h"
 
 #include <gtest/gtest.h>
 

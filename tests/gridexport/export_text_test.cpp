@@ -1,7 +1,7 @@
 // Text and CSV writers: the worked example byte for byte, the shape of lines around titles,
 // footers, empty column lists and empty runs, and the CSV separator setting.
 
-#include "gridexport/export_text.h"
+#include "gridexport/export/export_text.h"
 
 #include <gtest/gtest.h>
 

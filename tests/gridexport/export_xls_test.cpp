@@ -1,7 +1,7 @@
 // The Excel sheet writer: the worked example and the single records byte for byte, the
 // record each kind of cell gets, the footers, and the sheet's limits.
 
-#include "gridexport/export_xls.h"
+#include "gridexport/export/export_xls.h"
 
 #include <gtest/gtest.h>
 

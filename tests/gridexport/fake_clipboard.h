@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/clipboard.h"
 
 class FakeClipboard : public TClipboardBackend {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 
 TestGrid::TestGrid(std::initializer_list<TestFieldDef> fields) : savedSettings_(FormatSettings()) {
   FormatSettings() = TFormatSettings();

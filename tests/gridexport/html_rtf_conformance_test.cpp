@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fake_clipboard.h"
-#include "gridexport/clipboard_transfer.h"
-#include "gridexport/export_html.h"
-#include "gridexport/export_rtf.h"
+#include "gridexport/edit/clipboard_transfer.h"
+#include "gridexport/export/export_html.h"
+#include "gridexport/export/export_rtf.h"
 #include "grid_fixture.h"
 
 namespace {

@@ -2,12 +2,13 @@
 // overwriting, inserting and appending, the grid position afterwards, the calling order,
 // the store-error question and failures. Rows are fed as tab-separated text.
 
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
-#include "gridexport/import_text.h"
+#include "gridexport/edit/vcldbif.h"
+#include "gridexport/import/import_text.h"
 #include "import_test_support.h"
 #include "platform/core/exceptions.h"
 
@@ -255,6 +256,38 @@ TEST(ImportDriver, FormatErrorEndsTheImportWithoutEndInputAndRestoresThePosition
   EXPECT_EQ(t.g.ds.RecNo(), 2);
   EXPECT_FALSE(t.g.ds.ControlsDisabled());
   EXPECT_EQ(t.Data(), "1|a;2|x;3|c;4|d;5|e");
+}
+
+TEST(ImportDriver, AFailedRestoreIsReportedWhenEnablingTheControlsFailsToo) {
+  // The rectangle's last row stays in edit state until the position is restored; posting it
+  // there fails (a required field was set to null), and then an observer of the data set fails
+  // when the controls are enabled again. The error reported is the first one, the post's.
+  TestGrid g({{"id", ftInteger}, {"name", ftString, 10}, {"city", ftString, 10}});
+  g.AddColumn("id");
+  g.AddColumn("name");
+  g.AddColumn("city");
+  for (int i = 1; i <= 3; ++i) g.AddRow({Variant::FromInteger(i), Variant::FromString("n"), Variant::FromString("c")});
+  g.ds.FieldByName("name").Required = true;
+  g.grid.Selection().SelectRect(1, 2, g.At(1), g.At(2));
+  struct FailingObserver : TDataSetObserver {
+    void DataEvent(TDataSet*, TDataEvent event) override {
+      if (event == TDataEvent::deDataSetChange) throw Exception("observer failed");
+    }
+  } observer;
+  g.ds.AddObserver(&observer);
+  std::string error;
+  try {
+    // Two records of two values: "x", "y", then null (for the required field) and "z".
+    ImportBytes(TDBGridXImportAsVCLDBIF::Class(), g.grid,
+                "VCLDBIF\1\2\0\0\0\1\0\1\0"
+                "\5\1\0\0\0x\5\1\0\0\0y"
+                "\2\5\1\0\0\0z\0"s);
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  g.ds.RemoveObserver(&observer);
+  EXPECT_EQ(error, "Field 'name' must have a value");
+  EXPECT_FALSE(g.ds.ControlsDisabled());
 }
 
 TEST(ImportDriver, PostingErrorLeavesTheNewRecordBeingInserted) {

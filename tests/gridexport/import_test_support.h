@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 #include "platform/core/dialogs.h"
 #include "platform/data/data_set.h"
 

@@ -1,7 +1,7 @@
 // The tab-separated text reader: lines and fields, the clipboard terminator, the format
 // error, key pick lists and lookups.
 
-#include "gridexport/import_text.h"
+#include "gridexport/import/import_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gridexport/title_levels.h"
+#include "gridexport/export/title_levels.h"
 
 #include <gtest/gtest.h>
 

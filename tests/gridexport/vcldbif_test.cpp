@@ -1,7 +1,7 @@
 // The grid's clipboard format: the writer's bytes, the reader's handling of every part of
 // the stream, and a copy and paste between like grids giving back the same typed values.
 
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/vcldbif.h"
 
 #include <gtest/gtest.h>
 

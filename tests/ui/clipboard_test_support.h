@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/ansi_string.h"
 #include "platform/ui/qt_clipboard.h"
 #include "tests/gridexport/grid_fixture.h"

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "clipboard_test_support.h"
-#include "gridexport/delete_selection.h"
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/delete_selection.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/edit/vcldbif.h"
 #include "platform/core/exceptions.h"
 #include "platform/grid/view/dbgridx_view.h"
 

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "clipboard_test_support.h"
-#include "gridexport/export_text.h"
-#include "gridexport/vcldbif.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/edit/vcldbif.h"
 #include "platform/grid/view/dbgridx_view.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gridexport/import_text.h"
+#include "gridexport/import/import_text.h"
 
 #include "platform/core/exceptions.h"
 #include "platform/data/data_set.h"

@@ -3,8 +3,8 @@
 // the area stay empty, and the borders inside the area are left out, so that it reads as one
 // cell.
 
-#include "gridexport/export_rtf.h"
-#include "gridexport/title_levels.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/title_levels.h"
 
 void TDBGridXExportAsRTF::EmitTitleRow(const TColumnsXList& columns) {
   // Without columns there are no levels to build: the title is the single empty row.

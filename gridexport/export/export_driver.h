@@ -13,6 +13,9 @@
 //
 // Exporters are made through their class value (the factory), serve one run and are freed
 // by the entry points ExportGridToStream and ExportGridToFile.
+//
+// The driver and the data rows are in export_driver.cpp, the footer rows and their values
+// in export_footer_values.cpp.
 
 #include <memory>
 #include <string>

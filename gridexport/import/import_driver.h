@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/streams.h"
@@ -80,6 +81,28 @@ class TDBGridXImport {
   // inserted. A row that consumed no input counts as the end of the input (its record is
   // cancelled), so that a format that stalls cannot make records without end.
   void InsertImportedRows(bool appendMode);
+
+ private:
+  // The steps of ImportRowsFromStream.
+  // Where the rows go: into new records (insertMode; appended at the end with appendMode,
+  // else inserted in front of the current record) or over the existing ones.
+  struct TImportPlacement {
+    bool insertMode = false;
+    bool appendMode = false;
+  };
+  // The target columns for the selection kind: the visible ones from the grid's current
+  // column on (gstNon) or the rectangle's (gstRectangle), both made into madeList; the
+  // selection's columns (gstColumns); the grid's visible columns (gstRecordBookmarks,
+  // gstAll). Null for a kind that reads nothing.
+  const TColumnsXList* ChooseImportColumns(TDBGridXSelectionType kind, std::optional<TColumnsXList>& madeList);
+  // Stores the rows over the records the selection kind gives, one row per record: the
+  // selected records, the rectangle's, every record (gstColumns, gstAll), or see
+  // OverwriteFromSavedRecord (gstNon).
+  void OverwriteRecords(TDBGridXSelectionType kind, TDataSet& ds, const TColumnsXList& columns,
+                        TImportPlacement& placement);
+  // From the saved record on to the end of the input or of the data set; then, when the grid
+  // allows appending, the rows left become appended records (placement turns to append).
+  void OverwriteFromSavedRecord(TDataSet& ds, const TColumnsXList& columns, TImportPlacement& placement);
 };
 
 // Entry point: creates an importer of the class, sets its grid, runs ImportRowsFromStream

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "gridexport/import_framework.h"
+#include "gridexport/import/import_driver.h"
 #include "platform/core/ansi_string.h"
 
 // The class of the byte (or CR LF pair) read last.

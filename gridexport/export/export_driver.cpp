@@ -1,7 +1,9 @@
 #include <optional>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 #include "platform/core/replacement_file.h"
+#include "platform/core/scope_exit.h"
+#include "platform/data/disabled_controls_scope.h"
 
 void WriteRawString(TStream& stream, const AnsiString& s) {
   if (!s.empty()) stream.Write(s.data(), static_cast<std::int64_t>(s.size()));
@@ -48,17 +50,7 @@ void WalkRecords(TDBGridXExport& exporter, TDataSet& ds, const TDBGridXSelection
       }
       break;
     }
-    case gstRectangle: {
-      const TBookmark bottom = selection.Rect().BottomRow();
-      ds.GotoBookmark(selection.Rect().TopRow());
-      while (true) {
-        write();
-        if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
-        ds.Next();
-        if (ds.Eof()) break;
-      }
-      break;
-    }
+    case gstRectangle: ForEachRecordOfRect(ds, selection.Rect(), write); break;
     default:  // gstColumns, gstAll
       for (ds.First(); !ds.Eof(); ds.Next()) write();
   }
@@ -73,42 +65,26 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
   if (kind == gstNon) return;
 
   TDataSet& ds = *Grid->DataSet();
-  ds.DisableControls();
-  try {
+  {
+    // The controls are enabled again, and before that the position restored, however the
+    // run ends; EndDocument comes after both, only when nothing failed. A failure of the
+    // clean-up is reported only when the run itself succeeded.
+    DisabledControlsScope quiet(ds);
     Grid->SaveGridPosition();
-  } catch (...) {
-    ds.EnableControls();
-    throw;
-  }
 
-  // The exported column list, made for the run from the grid's visible columns, the
-  // selection's columns or the rectangle's, and released before the position is restored.
-  // A copy, so that it stays as it was chosen while event handlers run, even one that changes
-  // the grid's selection or its columns' visibility.
-  std::optional<TColumnsXList> madeList;
-  auto closing = [&] {
-    ExportColumns = nullptr;
-    madeList.reset();
-    try {
+    // The exported column list, made for the run from the grid's visible columns, the
+    // selection's columns or the rectangle's, and released before the position is restored.
+    // A copy, so that it stays as it was chosen while event handlers run, even one that
+    // changes the grid's selection or its columns' visibility.
+    std::optional<TColumnsXList> madeList;
+    ScopeExit restorePosition([&] {
+      ExportColumns = nullptr;
+      madeList.reset();
       Grid->RestoreGridPosition();
-    } catch (...) {
-      ds.EnableControls();
-      throw;
-    }
-    ds.EnableControls();
-  };
+    });
 
-  try {
     switch (kind) {
-      case gstRectangle: {
-        madeList.emplace();
-        const TDBGridXSelectionRect& rect = selection.Rect();
-        for (int i = rect.LeftCol(); i <= rect.RightCol(); ++i) {
-          TColumnX& c = Grid->Columns()[i];
-          if (c.Visible()) madeList->Add(&c);
-        }
-        break;
-      }
+      case gstRectangle: madeList.emplace(VisibleColumnsOfRect(*Grid, selection.Rect())); break;
       case gstColumns: madeList.emplace(selection.Columns()); break;
       default: madeList.emplace(Grid->VisibleColumnList());
     }
@@ -120,15 +96,7 @@ void TDBGridXExport::ExportRowsToStream(TStream& stream, bool wholeDataSet) {
     if (Grid->Options.Contains(dgTitles)) EmitTitleRow(*columns);
     WalkRecords(*this, ds, selection, kind, *columns);
     for (int r = 0; r < Grid->FooterRowCount; ++r) EmitFooterRow(*columns, r);
-  } catch (...) {
-    try {
-      closing();
-    } catch (...) {
-      // The first failure is the one to report.
-    }
-    throw;
   }
-  closing();
   EndDocument();
 }
 

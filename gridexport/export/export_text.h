@@ -12,7 +12,7 @@
 //
 // Both write every byte through WriteRawString: ANSI text as the grid gives it.
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 
 // The CSV separator; a CSV exporter takes it when it is constructed.
 extern char CsvFieldDelimiter;

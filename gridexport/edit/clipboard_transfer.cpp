@@ -1,14 +1,15 @@
-#include "gridexport/clipboard_transfer.h"
+#include "gridexport/edit/clipboard_transfer.h"
 
 #include <memory>
 
-#include "gridexport/delete_selection.h"
-#include "gridexport/export_rtf.h"
-#include "gridexport/export_text.h"
-#include "gridexport/import_text.h"
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/delete_selection.h"
+#include "gridexport/edit/vcldbif.h"
+#include "gridexport/export/export_rtf.h"
+#include "gridexport/export/export_text.h"
+#include "gridexport/import/import_text.h"
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/scope_exit.h"
 
 TClipboardFormat VcldbifClipboardFormat = 0;
 TClipboardFormat CsvClipboardFormat = 0;
@@ -16,38 +17,18 @@ TClipboardFormat RtfClipboardFormat = 0;
 
 namespace {
 
-// The copy's buffer reserves its memory in whole multiples of 131,072 bytes.
+// The copy's buffer grows by this step, which it doubles: its memory is reserved in whole
+// multiples of 131,072 bytes.
 constexpr std::int64_t kCopyBufferGrowthStep = 65536;
 
-// Closes the clipboard while an error is already on its way out: an error of the close
-// itself must not replace it.
-void CloseAfterFailure(TClipboard& clipboard) noexcept {
-  try {
-    clipboard.Close();
-  } catch (...) {
-  }
-}
-
-void EnableAfterFailure(TDataSet* ds) noexcept {
-  if (!ds) return;
-  try {
-    ds->EnableControls();
-  } catch (...) {
-  }
-}
-
-// Runs body inside one open of the clipboard; the clipboard is closed in every case.
+// Runs body inside one open of the clipboard; the clipboard is closed in every case (an
+// error of the close is reported only when body succeeded).
 template <class F>
 void WithClipboardOpen(F&& body) {
   TClipboard& clipboard = Clipboard();
   clipboard.Open();
-  try {
-    body();
-  } catch (...) {
-    CloseAfterFailure(clipboard);
-    throw;
-  }
-  clipboard.Close();
+  ScopeExit close([&] { clipboard.Close(); });
+  body();
 }
 
 // Hands the stream's memory over to the clipboard under the format, without copying it (a
@@ -102,44 +83,44 @@ void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
   TClipboard& clipboard = Clipboard();
   clipboard.Open();
   TDataSet* ds = grid.DataSet();
-  try {
-    ds->DisableControls();
-  } catch (...) {
-    CloseAfterFailure(clipboard);
-    throw;
-  }
-  try {
-    auto buffer = std::make_unique<TMemoryStreamX>();
-    buffer->SetGrowthStep(kCopyBufferGrowthStep);
-
-    ExportGridToStream(TDBGridXExportAsText::Class(), grid, *buffer, wholeDataSet);
-    AppendZeroByte(*buffer);
-    if (IsNtPlatform()) PutStreamOnClipboardAsUnicode(*buffer);
-    buffer->Clear();
-
-    ExportGridToStream(TDBGridXExportAsCSV::Class(), grid, *buffer, wholeDataSet);
-    AppendZeroByte(*buffer);
-    HandStreamToClipboard(CsvClipboardFormat, *buffer);
-
-    ExportGridToStream(TDBGridXExportAsRTF::Class(), grid, *buffer, wholeDataSet);
-    AppendZeroByte(*buffer);
-    HandStreamToClipboard(RtfClipboardFormat, *buffer);
-
-    // The grid format closes itself with its end tag: no 0 byte.
-    ExportGridToStream(TDBGridXExportAsVCLDBIF::Class(), grid, *buffer, wholeDataSet);
-    HandStreamToClipboard(VcldbifClipboardFormat, *buffer);
-  } catch (...) {
-    CloseAfterFailure(clipboard);
-    EnableAfterFailure(ds);
-    throw;
-  }
-  try {
+  // The clipboard is opened before the controls are disabled and closed (which sets the
+  // formats put) before they are enabled again. One guard takes both steps in that order
+  // (two guards would undo in the reverse order); the controls are enabled even when the
+  // close fails, and the first error is the one reported.
+  bool controlsDisabled = false;
+  ScopeExit closeClipboardThenEnableControls([&] {
+    ScopeExit enableControls([&] {
+      if (controlsDisabled) ds->EnableControls();
+    });
     clipboard.Close();
-  } catch (...) {
-    EnableAfterFailure(ds);
-    throw;
-  }
-  ds->EnableControls();
+  });
+  ds->DisableControls();
+  controlsDisabled = true;
+
+  auto buffer = std::make_unique<TMemoryStreamX>();
+  buffer->SetGrowthStep(kCopyBufferGrowthStep);
+
+  ExportGridToStream(TDBGridXExportAsText::Class(), grid, *buffer, wholeDataSet);
+  AppendZeroByte(*buffer);
+  if (IsNtPlatform()) PutStreamOnClipboardAsUnicode(*buffer);
+  buffer->Clear();
+
+  ExportGridToStream(TDBGridXExportAsCSV::Class(), grid, *buffer, wholeDataSet);
+  AppendZeroByte(*buffer);
+  HandStreamToClipboard(CsvClipboardFormat, *buffer);
+
+  ExportGridToStream(TDBGridXExportAsRTF::Class(), grid, *buffer, wholeDataSet);
+  AppendZeroByte(*buffer);
+  HandStreamToClipboard(RtfClipboardFormat, *buffer);
+
+  // The grid format closes itself with its end tag: no 0 byte.
+  ExportGridToStream(TDBGridXExportAsVCLDBIF::Class(), grid, *buffer, wholeDataSet);
+  HandStreamToClipboard(VcldbifClipboardFormat, *buffer);
+}
+
+void CutGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
+  CopyGridSelection(grid, wholeDataSet);
+  DeleteGridSelection(grid, wholeDataSet);
 }
 
 void PasteIntoGrid(TCustomDBGridX& grid, bool wholeDataSet) {

@@ -1,4 +1,4 @@
-#include "gridexport/export_text.h"
+#include "gridexport/export/export_text.h"
 
 char CsvFieldDelimiter = ';';
 

@@ -1,5 +1,6 @@
 #pragma once
-// Deleting and clearing what is selected in a grid, and the cut (copy, then delete).
+// Deleting and clearing what is selected in a grid (the cut, a copy and then this, is in
+// clipboard_transfer.h).
 //
 // By the selection kind (the whole-data-set flag forces gstAll):
 //   gstNon              nothing
@@ -21,9 +22,6 @@
 
 // Deletes or clears what the selection kind gives (see above).
 void DeleteGridSelection(TCustomDBGridX& grid, bool wholeDataSet);
-// CopyGridSelection, then DeleteGridSelection, with the same grid and flag: nothing is
-// deleted when the copy fails; after Cancel the copy stays on the clipboard.
-void CutGridSelection(TCustomDBGridX& grid, bool wholeDataSet);
 // Whether to go on: asks the kind's question when the grid holds dgConfirmDelete.
 bool ConfirmGridDelete(TCustomDBGridX& grid, TDBGridXSelectionType kind);
 // Clears (sets to null) the columns' cells in the data set's current record, leaving the

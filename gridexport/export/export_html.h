@@ -4,7 +4,7 @@
 // and one per footer row. Every line ends with CR LF; texts are written as their ANSI
 // (CP1251) bytes, and the head names that code page in a META line so readers decode them.
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 
 class TDBGridXExportAsHTML : public TDBGridXExport {
  public:

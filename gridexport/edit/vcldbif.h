@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-#include "gridexport/export_framework.h"
-#include "gridexport/import_framework.h"
+#include "gridexport/export/export_driver.h"
+#include "gridexport/import/import_driver.h"
 #include "platform/data/variant.h"
 
 // The 12 header bytes, in stream order.

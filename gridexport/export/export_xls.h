@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 #include "platform/core/exceptions.h"
 
 // A run that does not fit an Excel sheet.

@@ -1,10 +1,11 @@
-#include "gridexport/vcldbif.h"
+#include "gridexport/edit/vcldbif.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 #include "platform/data/data_set.h"
 
 const TVCLDBIFHeader VCLDBIFHeaderTemplate{{'V', 'C', 'L', 'D', 'B', 'I', 'F'}, 1, 0};
@@ -18,23 +19,6 @@ constexpr unsigned char kTagInteger = 3;
 constexpr unsigned char kTagDouble = 4;
 constexpr unsigned char kTagText = 5;
 constexpr unsigned char kTagBytes = 6;
-
-void PutLE32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint32_t GetLE32(const unsigned char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= std::uint32_t{p[i]} << (8 * i);
-  return v;
-}
-void PutLE64(unsigned char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint64_t GetLE64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
-  return v;
-}
 
 [[noreturn]] void FormatError() { throw Exception(kVCLDBIFFormatError); }
 
@@ -80,7 +64,7 @@ void TDBGridXExportAsVCLDBIF::BeginDocument() {
   unsigned char bytes[sizeof(TVCLDBIFHeader)];
   std::memcpy(bytes, header.Signature, sizeof header.Signature);
   bytes[7] = header.Version;
-  PutLE32(bytes + 8, static_cast<std::uint32_t>(header.ColumnCount));
+  StoreI32LE(bytes + 8, header.ColumnCount);
   Stream->WriteBuffer(bytes, sizeof bytes);
   for (TColumnX* c : *ExportColumns) {
     const unsigned char entry[2] = {static_cast<unsigned char>(c->Visible() ? 1 : 0), 0};
@@ -100,24 +84,20 @@ void TDBGridXExportAsVCLDBIF::EmitDataCell(TColumnX& column, TColCellParamsX& pa
   unsigned char bytes[9] = {tag};
   switch (tag) {
     case kTagInteger:
-      PutLE32(bytes + 1, static_cast<std::uint32_t>(field->AsInteger()));
+      StoreI32LE(bytes + 1, field->AsInteger());
       Stream->WriteBuffer(bytes, 5);
       break;
-    case kTagDouble: {
-      const double v = field->AsFloat();
-      std::uint64_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      PutLE64(bytes + 1, bits);
+    case kTagDouble:
+      StoreF64LE(bytes + 1, field->AsFloat());
       Stream->WriteBuffer(bytes, 9);
       break;
-    }
     case kTagText:
     case kTagBytes: {
       const AnsiString s = field->AsString();
       if (s.size() > static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw EWriteError("Value of field '" + AnsiToUtf8(field->FieldName) + "' is too long to copy");
       }
-      PutLE32(bytes + 1, static_cast<std::uint32_t>(s.size()));
+      StoreU32LE(bytes + 1, static_cast<std::uint32_t>(s.size()));
       Stream->WriteBuffer(bytes, 5);
       WriteRawString(*Stream, s);
       break;
@@ -139,7 +119,7 @@ void TDBGridXImportAsVCLDBIF::ReadPrefix() {
   ReadExactly(*Stream, bytes, sizeof bytes);
   std::memcpy(Header.Signature, bytes, sizeof Header.Signature);
   Header.Version = bytes[7];  // any version reads as version 1
-  Header.ColumnCount = static_cast<std::int32_t>(GetLE32(bytes + 8));
+  Header.ColumnCount = LoadI32LE(bytes + 8);
   if (std::memcmp(Header.Signature, VCLDBIFHeaderTemplate.Signature, sizeof Header.Signature) != 0) FormatError();
 
   // Column entries: a visible flag and a 0-terminated name each, passed over; values reach
@@ -178,20 +158,16 @@ void TDBGridXImportAsVCLDBIF::ReadNextValue() {
       break;
     case kTagInteger:
       ReadExactly(*Stream, bytes, 4);
-      CurrentValue = Variant::FromInteger(static_cast<std::int32_t>(GetLE32(bytes)));
+      CurrentValue = Variant::FromInteger(LoadI32LE(bytes));
       break;
-    case kTagDouble: {
+    case kTagDouble:
       ReadExactly(*Stream, bytes, 8);
-      const std::uint64_t bits = GetLE64(bytes);
-      double v;
-      std::memcpy(&v, &bits, sizeof v);
-      CurrentValue = Variant::FromDouble(v);
+      CurrentValue = Variant::FromDouble(LoadF64LE(bytes));
       break;
-    }
     case kTagText:
     case kTagBytes: {
       ReadExactly(*Stream, bytes, 4);
-      const std::int32_t length = static_cast<std::int32_t>(GetLE32(bytes));
+      const std::int32_t length = LoadI32LE(bytes);
       AnsiString s;
       // Read in pieces, so that a length larger than the input costs no memory before the
       // short read shows it.

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 
 class TDBGridXExportAsRTF : public TDBGridXExport {
  public:

@@ -1,4 +1,4 @@
-#include "gridexport/export_rtf.h"
+#include "gridexport/export/export_rtf.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gridexport/export_framework.h"
+#include "gridexport/export/export_driver.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/number_format.h"
 

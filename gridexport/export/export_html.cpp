@@ -1,8 +1,8 @@
-#include "gridexport/export_html.h"
+#include "gridexport/export/export_html.h"
 
 #include <cstdio>
 
-#include "gridexport/title_levels.h"
+#include "gridexport/export/title_levels.h"
 
 namespace {
 

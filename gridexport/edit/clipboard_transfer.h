@@ -1,7 +1,8 @@
 #pragma once
 // Moving a grid's rows between the grid and the clipboard: the copy puts four formats at
 // once (Unicode text, "Csv", "Rich Text Format", "VCLDBIF") while the clipboard stays open
-// once; the paste reads "VCLDBIF", else plain text, back into the grid's data set.
+// once; the cut copies and then deletes; the paste reads "VCLDBIF", else plain text, back
+// into the grid's data set.
 //
 // Every operation here that walks the grid's data set disables the data set's controls for
 // its whole run and enables them again in every case; an error passes on to the caller
@@ -41,6 +42,9 @@ void AppendZeroByte(TStream& stream);
 // was. The current record is left where it was. Nothing happens (the clipboard keeps what
 // it held) when the grid has no open data set.
 void CopyGridSelection(TCustomDBGridX& grid, bool wholeDataSet);
+// CopyGridSelection, then DeleteGridSelection, with the same grid and flag: nothing is
+// deleted when the copy fails; after Cancel the copy stays on the clipboard.
+void CutGridSelection(TCustomDBGridX& grid, bool wholeDataSet);
 // Imports the clipboard's "VCLDBIF", else its plain text, into the grid's data set; with
 // neither, or when the grid has no open data set, nothing changes. The clipboard stays open
 // for the whole import.

@@ -1,8 +1,7 @@
-#include "gridexport/export_xls.h"
-
-#include <bit>
+#include "gridexport/export/export_xls.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
 
 namespace {
 
@@ -52,8 +51,8 @@ void TDBGridXExportAsXLS::WriteWords(TStream& stream, std::initializer_list<std:
   size_t n = 0;
   for (std::uint16_t w : words) {
     if (n + 2 > sizeof bytes) break;  // a head has at most six words
-    bytes[n++] = static_cast<unsigned char>(w & 0xFF);
-    bytes[n++] = static_cast<unsigned char>(w >> 8);
+    StoreU16LE(bytes + n, w);
+    n += 2;
   }
   stream.Write(bytes, static_cast<std::int64_t>(n));
 }
@@ -93,9 +92,8 @@ void TDBGridXExportAsXLS::WriteLabelCell(const AnsiString& text) {
 
 void TDBGridXExportAsXLS::WriteNumberCell(double value) {
   WriteCellHead(kNumber, 14, 0);
-  const auto bits = std::bit_cast<std::uint64_t>(value);
   unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+  StoreF64LE(bytes, value);
   WriteAll(*Stream, bytes);
   AdvanceCellPosition();
 }
@@ -106,9 +104,8 @@ void TDBGridXExportAsXLS::WriteRkCell(std::int32_t value) {
     return;
   }
   WriteCellHead(kRk, 10, 0);
-  const std::uint32_t rk = RkValue(value);
-  const unsigned char bytes[4] = {static_cast<unsigned char>(rk), static_cast<unsigned char>(rk >> 8),
-                                  static_cast<unsigned char>(rk >> 16), static_cast<unsigned char>(rk >> 24)};
+  unsigned char bytes[4];
+  StoreU32LE(bytes, RkValue(value));
   WriteAll(*Stream, bytes);
   AdvanceCellPosition();
 }

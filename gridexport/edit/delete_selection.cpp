@@ -1,7 +1,7 @@
-#include "gridexport/delete_selection.h"
+#include "gridexport/edit/delete_selection.h"
 
-#include "gridexport/clipboard_transfer.h"
 #include "platform/core/dialogs.h"
+#include "platform/data/disabled_controls_scope.h"
 
 namespace {
 
@@ -17,19 +17,8 @@ void DeleteSelectedRecords(TCustomDBGridX& grid, TDataSet& ds) {
 
 void ClearRectangle(TCustomDBGridX& grid, TDataSet& ds) {
   const TDBGridXSelectionRect& rect = grid.Selection().Rect();
-  TColumnsXList columns;
-  for (int i = rect.LeftCol(); i <= rect.RightCol(); ++i) {
-    TColumnX& column = grid.Columns()[i];
-    if (column.Visible()) columns.Add(&column);
-  }
-  const TBookmark bottom = rect.BottomRow();
-  ds.GotoBookmark(rect.TopRow());
-  for (;;) {
-    ClearRowCells(columns);
-    if (ds.CompareBookmarks(ds.GetBookmark(), bottom) == 0) break;
-    ds.Next();
-    if (ds.Eof()) break;
-  }
+  const TColumnsXList columns = VisibleColumnsOfRect(grid, rect);
+  ForEachRecordOfRect(ds, rect, [&] { ClearRowCells(columns); });
   grid.RestoreGridPosition();
 }
 
@@ -85,26 +74,12 @@ void DeleteGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
   if (!ConfirmGridDelete(grid, kind)) return;
 
   grid.SaveGridPosition();
-  ds->DisableControls();
-  try {
-    switch (kind) {
-      case gstRecordBookmarks: DeleteSelectedRecords(grid, *ds); break;
-      case gstRectangle: ClearRectangle(grid, *ds); break;
-      case gstColumns: ClearColumns(grid, *ds); break;
-      case gstAll: DeleteAllRecords(*ds); break;
-      default: break;
-    }
-  } catch (...) {
-    try {
-      ds->EnableControls();
-    } catch (...) {
-    }
-    throw;
+  DisabledControlsScope quiet(*ds);
+  switch (kind) {
+    case gstRecordBookmarks: DeleteSelectedRecords(grid, *ds); break;
+    case gstRectangle: ClearRectangle(grid, *ds); break;
+    case gstColumns: ClearColumns(grid, *ds); break;
+    case gstAll: DeleteAllRecords(*ds); break;
+    default: break;
   }
-  ds->EnableControls();
-}
-
-void CutGridSelection(TCustomDBGridX& grid, bool wholeDataSet) {
-  CopyGridSelection(grid, wholeDataSet);
-  DeleteGridSelection(grid, wholeDataSet);
 }

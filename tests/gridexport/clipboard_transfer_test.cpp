@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_clipboard.h"
-#include "grid_fixture.h"
+#include "tests/support/fake_clipboard.h"
+#include "tests/support/grid_fixture.h"
 #include "gridexport/edit/vcldbif.h"
 #include "gridexport/export/export_rtf.h"
 #include "gridexport/export/export_text.h"
-#include "import_test_support.h"
+#include "tests/support/import_test_support.h"
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_clipboard.h"
-#include "grid_fixture.h"
+#include "tests/support/fake_clipboard.h"
+#include "tests/support/grid_fixture.h"
 #include "gridexport/edit/clipboard_transfer.h"
-#include "import_test_support.h"
+#include "tests/support/import_test_support.h"
 #include "platform/core/ansi_string.h"
 
 namespace {

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 #include "gridexport/export/export_text.h"
 #include "gridexport/export/export_xls.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -37,24 +39,7 @@ CommandResult RunCommand(const std::string& command) {
   return r;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
-// A folder of its own under the test's temporary folder, removed at the end.
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "spr-conformance-XXXXXX";
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    if (!path.empty()) RunCommand("rm -rf '" + path + "'");
-  }
-  std::string path;
-};
 
 // The Python that has xlrd: Debian's, which a Python of the user's own may shadow on PATH.
 std::string Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
@@ -72,7 +57,7 @@ std::string LibreOfficeToCsv(const std::string& file, const std::string& outDir,
   EXPECT_EQ(r.status, 0) << command;
   std::string base = file.substr(file.rfind('/') + 1);
   base = base.substr(0, base.rfind('.'));
-  return ReadFile(outDir + "/" + base + ".csv");
+  return ReadFileBytes(outDir + "/" + base + ".csv");
 }
 
 // Reads CSV with ',' and '"' (doubled quotes inside quoted values), LF or CR LF line ends.
@@ -136,10 +121,9 @@ const Rows kExpected = {
 }  // namespace
 
 TEST(ExportConformance, XlrdReadsTheSheetsValuesAndTypes) {
-  TempFolder dir;
-  ASSERT_FALSE(dir.path.empty());
+  TempFolder dir("spr-conformance");
   Directory g;
-  const std::string xls = dir.path + "/directory.xls";
+  const std::string xls = dir.Dir() + "/directory.xls";
   ExportGridToFile(TDBGridXExportAsXLS::Class(), g.grid, xls, false);
 
   // One line per row: "type:value" cells joined by TAB; type 0 empty, 1 text, 2 number.
@@ -150,8 +134,8 @@ TEST(ExportConformance, XlrdReadsTheSheetsValuesAndTypes) {
       "print('sheets=%d encoding=%s rows=%d cols=%d' % (book.nsheets, book.encoding, sheet.nrows, sheet.ncols))\n"
       "for r in range(sheet.nrows):\n"
       "    print('\\t'.join('%d:%s' % (c.ctype, repr(c.value) if c.ctype == 2 else c.value) for c in sheet.row(r)))\n";
-  std::ofstream(dir.path + "/read.py") << script;
-  CommandResult r = RunCommand(Python() + " '" + dir.path + "/read.py' '" + xls + "'");
+  std::ofstream(dir.Dir() + "/read.py") << script;
+  CommandResult r = RunCommand(Python() + " '" + dir.Dir() + "/read.py' '" + xls + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "sheets=1 encoding=cp1251 rows=4 cols=5\n"
@@ -162,21 +146,20 @@ TEST(ExportConformance, XlrdReadsTheSheetsValuesAndTypes) {
 }
 
 TEST(ExportConformance, LibreOfficeReadsTheSheetAndTheCsv) {
-  TempFolder dir;
-  ASSERT_FALSE(dir.path.empty());
-  const std::string profile = dir.path + "/profile";
+  TempFolder dir("spr-conformance");
+  const std::string profile = dir.Dir() + "/profile";
   Directory g;
 
-  const std::string xls = dir.path + "/directory.xls";
+  const std::string xls = dir.Dir() + "/directory.xls";
   ExportGridToFile(TDBGridXExportAsXLS::Class(), g.grid, xls, false);
-  RunCommand("mkdir -p '" + dir.path + "/from-xls' '" + dir.path + "/from-csv'");
-  EXPECT_EQ(ParseCsv(LibreOfficeToCsv(xls, dir.path + "/from-xls", profile)), kExpected);
+  RunCommand("mkdir -p '" + dir.Dir() + "/from-xls' '" + dir.Dir() + "/from-csv'");
+  EXPECT_EQ(ParseCsv(LibreOfficeToCsv(xls, dir.Dir() + "/from-xls", profile)), kExpected);
 
   // The CSV: ';' between quoted values, CP1251 bytes; read with those options.
-  const std::string csv = dir.path + "/directory.csv";
+  const std::string csv = dir.Dir() + "/directory.csv";
   ExportGridToFile(TDBGridXExportAsCSV::Class(), g.grid, csv, false);
-  EXPECT_EQ(ReadFile(csv).substr(0, 11), Utf8ToAnsi("\"Владелец\";"));
+  EXPECT_EQ(ReadFileBytes(csv).substr(0, 11), Utf8ToAnsi("\"Владелец\";"));
   // 59 ';', 34 '"', character set 34 (Windows-1251), data from line 1.
-  EXPECT_EQ(ParseCsv(LibreOfficeToCsv(csv, dir.path + "/from-csv", profile, "Text - txt - csv (StarCalc):59,34,34,1")),
+  EXPECT_EQ(ParseCsv(LibreOfficeToCsv(csv, dir.Dir() + "/from-csv", profile, "Text - txt - csv (StarCalc):59,34,34,1")),
             kExpected);
 }

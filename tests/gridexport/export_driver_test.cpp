@@ -10,7 +10,8 @@
 #include <functional>
 #include <sstream>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "gridexport/export/export_driver.h"
 #include "gridexport/export/export_html.h"
 #include "gridexport/export/export_rtf.h"
@@ -370,7 +371,7 @@ TEST(ExportDriver, AFileIsReplacedOnlyByARunThatCompleted) {
   const std::string good = "a good file\r\n" + std::string(300000, 'g');  // more than the file buffer
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExportFolder folder;
+    TempFolder folder("spr-export");
     folder.WriteFile("keep", good);
     FiveRecords g;
     // The cell event fails on the fourth record, after rows were written.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 #include "gridexport/export/export_driver.h"
 #include "platform/core/exceptions.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 #include "platform/core/exceptions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 
 namespace {
 

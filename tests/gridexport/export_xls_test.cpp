@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "platform/core/exceptions.h"
 
 namespace {
@@ -279,7 +280,7 @@ TEST(XlsExport, SheetLimits) {
 }
 
 TEST(XlsExport, ARefusedFileExportLeavesTheFileAsItWas) {
-  ExportFolder folder;
+  TempFolder folder("spr-export");
   OneColumn small(ftInteger);
   small.AddRow({Variant::FromInteger(7)});
   ExportGridToFile(TDBGridXExportAsXLS::Class(), small.grid, folder.Path("keep.xls"), true);

@@ -15,33 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "fake_clipboard.h"
+#include "tests/support/fake_clipboard.h"
 #include "gridexport/edit/clipboard_transfer.h"
 #include "gridexport/export/export_html.h"
 #include "gridexport/export/export_rtf.h"
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/spr-html-rtf-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Runs a shell command; gives its exit status (-1 when it did not exit normally).
 int RunShell(const std::string& command) {
@@ -49,12 +34,7 @@ int RunShell(const std::string& command) {
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadFile(const fs::path& p) { return ReadFileBytes(p.string()); }
 
 // The directory grid: a two-level title (Адрес over Улица and Дом, beside ФИО and Телефон
 // that fill both levels) and three records with Cyrillic text, characters that need escaping
@@ -205,17 +185,17 @@ std::string Describe(const std::vector<Row>& rows, bool backgrounds = false) {
 
 TEST(HtmlRtfConformance, ChromiumShowsTheCellsAndTheTitleSpans) {
   DirectoryGrid d;
-  TempDir dir;
-  const fs::path file = dir.path() / "directory.htm";
+  TempFolder dir("spr-html-rtf");
+  const fs::path file = fs::path(dir.Dir()) / "directory.htm";
   ExportGridToFile(TDBGridXExportAsHTML::Class(), d.g.grid, file.string(), true);
 
-  const fs::path dom = dir.path() / "dom.html";
+  const fs::path dom = fs::path(dir.Dir()) / "dom.html";
   const std::string command = "timeout -k 10 120 chromium --headless --no-sandbox --disable-gpu --disable-quic "
                               "--no-first-run --disable-background-networking --disable-component-update "
                               "--disable-sync --user-data-dir=" +
-                              (dir.path() / "profile").string() + " --dump-dom file://" + file.string() + " >" +
-                              dom.string() + " 2>" + (dir.path() / "chromium.log").string();
-  ASSERT_EQ(RunShell(command), 0) << ReadFile(dir.path() / "chromium.log");
+                              (fs::path(dir.Dir()) / "profile").string() + " --dump-dom file://" + file.string() + " >" +
+                              dom.string() + " 2>" + (fs::path(dir.Dir()) / "chromium.log").string();
+  ASSERT_EQ(RunShell(command), 0) << ReadFile(fs::path(dir.Dir()) / "chromium.log");
 
   const std::vector<Row> rows = TableRows(ReadFile(dom));
   std::vector<Row> expected = {
@@ -228,15 +208,15 @@ TEST(HtmlRtfConformance, ChromiumShowsTheCellsAndTheTitleSpans) {
 
 // Converts the RTF files with LibreOffice (one run for all) to the given filter; gives each
 // output file's bytes, in the order of the files.
-std::vector<std::string> ConvertWithLibreOffice(const TempDir& dir, const std::vector<fs::path>& files,
+std::vector<std::string> ConvertWithLibreOffice(const TempFolder& dir, const std::vector<fs::path>& files,
                                                 const std::string& filter, const std::string& extension) {
-  const fs::path out = dir.path() / ("out-" + extension);
+  const fs::path out = fs::path(dir.Dir()) / ("out-" + extension);
   std::string command = "timeout -k 10 240 soffice --headless --norestore -env:UserInstallation=file://" +
-                        (dir.path() / "lo-profile").string() + " --convert-to '" + filter + "' --outdir " +
+                        (fs::path(dir.Dir()) / "lo-profile").string() + " --convert-to '" + filter + "' --outdir " +
                         out.string();
   for (const fs::path& file : files) command += " " + file.string();
-  command += " >" + (dir.path() / "soffice.log").string() + " 2>&1";
-  EXPECT_EQ(RunShell(command), 0) << ReadFile(dir.path() / "soffice.log");
+  command += " >" + (fs::path(dir.Dir()) / "soffice.log").string() + " 2>&1";
+  EXPECT_EQ(RunShell(command), 0) << ReadFile(fs::path(dir.Dir()) / "soffice.log");
   std::vector<std::string> converted;
   for (const fs::path& file : files) converted.push_back(ReadFile(out / (file.stem().string() + "." + extension)));
   return converted;
@@ -256,12 +236,12 @@ std::vector<std::string> ShownLines(std::string text) {
 
 TEST(HtmlRtfConformance, LibreOfficeReadsTheRtfTableOfTheFileAndOfTheClipboard) {
   DirectoryGrid d;
-  TempDir dir;
-  const fs::path file = dir.path() / "directory.rtf";
+  TempFolder dir("spr-html-rtf");
+  const fs::path file = fs::path(dir.Dir()) / "directory.rtf";
   ExportGridToFile(TDBGridXExportAsRTF::Class(), d.g.grid, file.string(), true);
 
   // The copy's Rich Text Format block, less its terminating 0 byte, as a paste hands it on.
-  const fs::path pasted = dir.path() / "clipboard.rtf";
+  const fs::path pasted = fs::path(dir.Dir()) / "clipboard.rtf";
   {
     FakeClipboard clipboard;
     CopyGridSelection(d.g.grid, true);

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 #include "gridexport/edit/vcldbif.h"
 #include "gridexport/import/import_text.h"
-#include "import_test_support.h"
+#include "tests/support/import_test_support.h"
 #include "platform/core/exceptions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 
 namespace {
 

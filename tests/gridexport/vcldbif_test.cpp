@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "grid_fixture.h"
-#include "import_test_support.h"
+#include "tests/support/grid_fixture.h"
+#include "tests/support/import_test_support.h"
 #include "platform/core/exceptions.h"
 
 namespace {

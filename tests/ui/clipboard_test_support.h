@@ -14,8 +14,8 @@
 #include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/ansi_string.h"
 #include "platform/ui/qt_clipboard.h"
-#include "tests/gridexport/grid_fixture.h"
-#include "tests/gridexport/import_test_support.h"
+#include "tests/support/grid_fixture.h"
+#include "tests/support/import_test_support.h"
 
 // The application, made once per process, with the clipboard and the grid formats set up.
 inline QApplication& TestApp() {

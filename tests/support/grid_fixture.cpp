@@ -1,4 +1,4 @@
-#include "grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 
 #include <stdlib.h>
 
@@ -57,31 +57,4 @@ std::string Hex(const std::string& bytes) {
     out += buf;
   }
   return out;
-}
-
-ExportFolder::ExportFolder() {
-  std::string name = (std::filesystem::temp_directory_path() / "spr-export-XXXXXX").string();
-  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
-
-ExportFolder::~ExportFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> ExportFolder::Names() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void ExportFolder::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream(Path(name), std::ios::binary) << bytes;
-}
-
-std::string ExportFolder::ReadFile(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -71,20 +71,3 @@ std::string ExportToString(const struct TDBGridXExportClass& cls, TCustomDBGridX
 // Hex dump "41 09 42" of bytes, for readable failures.
 std::string Hex(const std::string& bytes);
 
-// A fresh folder for file exports, removed with everything in it at the end.
-class ExportFolder {
- public:
-  ExportFolder();
-  ~ExportFolder();
-  ExportFolder(const ExportFolder&) = delete;
-  ExportFolder& operator=(const ExportFolder&) = delete;
-  // The path of a name in the folder.
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-  // The names the folder holds, sorted.
-  std::vector<std::string> Names() const;
-  void WriteFile(const std::string& name, const std::string& bytes) const;
-  std::string ReadFile(const std::string& name) const;
-
- private:
-  std::string path_;
-};

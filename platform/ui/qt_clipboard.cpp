@@ -15,6 +15,8 @@
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/little_endian.h"
+#include "platform/core/utf8.h"
 
 namespace {
 
@@ -75,10 +77,7 @@ std::string Utf16BytesToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() / 2 * 3 / 2);
   const size_t units = bytes.size() / 2;
-  auto unit = [&](size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  };
+  auto unit = [&](size_t i) -> char32_t { return LoadU16LE(bytes.data() + 2 * i); };
   for (size_t i = 0; i < units; ++i) {
     char32_t c = unit(i);
     if (c == 0) break;
@@ -86,22 +85,12 @@ std::string Utf16BytesToUtf8(std::string_view bytes) {
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
+      c = kReplacementCharacter;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out.push_back(static_cast<char>(c));  // ASCII (digits, tabs, line ends) without a call
     } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      AppendUtf8(out, c);
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/scope_exit.h"
 
 // ---- TStream ---------------------------------------------------------------------------
 
@@ -197,30 +198,18 @@ void TFileStream::RaiseWriteError(int errnum) const {
 }
 
 void TFileStream::Flush() {
-  size_t done = 0;
-  while (done < writeBuf_.size()) {
-    ssize_t n = ::pwrite(fd_, writeBuf_.data() + done, writeBuf_.size() - done,
-                         static_cast<off_t>(writeStart_ + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      writeBuf_.clear();
-      RaiseWriteError(err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  writeBuf_.clear();
+  if (writeBuf_.empty()) return;
+  ScopeExit emptied([this] { writeBuf_.clear(); });  // a refused buffer is not offered again
+  WriteAt(writeBuf_.data(), static_cast<std::int64_t>(writeBuf_.size()), writeStart_);
 }
 
-void TFileStream::WriteThrough(const char* p, std::int64_t count) {
+void TFileStream::WriteAt(const char* p, std::int64_t count, std::int64_t offset) {
   std::int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done), static_cast<off_t>(position_));
+    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) RaiseWriteError(n < 0 ? errno : EIO);
     done += n;
-    position_ += n;
-    if (position_ > size_) size_ = position_;
   }
 }
 
@@ -262,7 +251,9 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     // A write as big as the buffer goes straight to the file, after what is buffered: copying
     // it into the buffer would only hold its bytes a second time.
     Flush();
-    WriteThrough(p, count);
+    WriteAt(p, count, position_);
+    position_ += count;
+    if (position_ > size_) size_ = position_;
     return count;
   }
   if (writeBuf_.empty()) writeStart_ = position_;

@@ -130,9 +130,9 @@ class TFileStream : public TStream {
 
  private:
   void Flush();
-  // Writes count bytes at the position with nothing buffered, moving the position; raises
-  // EWriteError when the system refuses them.
-  void WriteThrough(const char* p, std::int64_t count);
+  // Writes count bytes at the file offset, unbuffered; raises EWriteError when the system
+  // refuses them.
+  void WriteAt(const char* p, std::int64_t count, std::int64_t offset);
 
   std::string path_;
   int fd_ = -1;

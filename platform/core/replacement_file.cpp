@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/scope_exit.h"
 
 namespace {
 
@@ -95,17 +96,10 @@ void TReplacementFileStream::Commit() {
     Close();  // straight to the target, or committed already
     return;
   }
-  try {
-    Sync();
-    Close();
-  } catch (...) {
-    RemoveNewFile();
-    throw;
-  }
-  if (::rename(newFile_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
-    RemoveNewFile();
-    RaiseWriteError(err);
-  }
+  // Whatever step fails, the new file goes and the target stays as it was.
+  ScopeExit removeUnlessRenamed([this] { RemoveNewFile(); });
+  Sync();
+  Close();
+  if (::rename(newFile_.c_str(), target_.c_str()) != 0) RaiseWriteError(errno);
   newFile_.clear();
 }

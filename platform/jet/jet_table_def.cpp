@@ -23,8 +23,6 @@ constexpr std::size_t kIndexEntrySize = 12;
 constexpr std::size_t kColumnEntrySize = 25;
 constexpr unsigned kMaxColumns = 255;           // a Jet table holds at most 255 columns
 
-constexpr std::size_t kRowCountOffset = 12;
-constexpr std::size_t kRowTableOffset = 14;
 constexpr std::uint16_t kOffsetMask = 0x1FFF;
 
 // The definition's bytes as one stream: the whole first page, then each further page of the
@@ -61,12 +59,8 @@ class DefinitionStream {
 
  private:
   void Load(std::uint32_t pg) {
-    if (pg == 0) JetTableDamaged(file_, table_, "its definition continues on page 0, the file's header");
-    if (pg >= file_.PageCount()) {
-      JetTableDamaged(file_, table_,
-                      Format("its definition continues on page %u, beyond the file's last page %u",
-                             static_cast<unsigned>(pg), static_cast<unsigned>(file_.PageCount() - 1)));
-    }
+    const std::string outside = JetPageOutsideFile(file_, pg);
+    if (!outside.empty()) JetTableDamaged(file_, table_, "its definition continues on " + outside);
     if (!seen_.insert(pg).second) {
       JetTableDamaged(file_, table_, Format("its definition's pages loop back to page %u", static_cast<unsigned>(pg)));
     }
@@ -89,11 +83,7 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
   const std::uint32_t pageCount = file.PageCount();
   auto add = [&](std::uint64_t pg) {
     if (pg == 0) return;  // the file's header page never holds rows
-    if (pg >= pageCount) {
-      JetTableDamaged(file, table,
-                      Format("its page usage map names page %llu, beyond the file's last page %u",
-                             static_cast<unsigned long long>(pg), static_cast<unsigned>(pageCount - 1)));
-    }
+    if (pg >= pageCount) JetTableDamaged(file, table, "its page usage map names " + JetPageOutsideFile(file, pg));
     def.dataPages.push_back(static_cast<std::uint32_t>(pg));
   };
   auto scanBits = [&](std::uint64_t firstPage, const std::uint8_t* bits, std::size_t bytes) {
@@ -116,9 +106,7 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
       std::uint32_t pg = LoadU32LE(map + 1 + 4 * k);
       if (pg == 0) continue;
       if (pg >= pageCount) {
-        JetTableDamaged(file, table,
-                        Format("its page usage map continues on page %u, beyond the file's last page %u",
-                               static_cast<unsigned>(pg), static_cast<unsigned>(pageCount - 1)));
+        JetTableDamaged(file, table, "its page usage map continues on " + JetPageOutsideFile(file, pg));
       }
       file.ReadPages(pg, 1, bitmap.data());
       scanBits(k * pagesPerMap, bitmap.data() + 4, pageSize - 4);
@@ -132,25 +120,29 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
 
 }  // namespace
 
+std::string JetPageOutsideFile(const JetFile& file, std::uint64_t page) {
+  if (page == 0) return "page 0, the file's header";
+  if (page < file.PageCount()) return {};
+  return Format("page %llu, beyond the file's last page %u", static_cast<unsigned long long>(page),
+                static_cast<unsigned>(file.PageCount() - 1));
+}
+
 void JetTableDamaged(const JetFile& file, const std::string& tableName, const std::string& what) {
   file.Damaged("table '" + tableName + "': " + what);
 }
 
 bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin,
                   std::size_t& end) {
-  unsigned count = LoadU16LE(page + kRowCountOffset);
-  if (row >= count || kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize) return false;
-  begin = LoadU16LE(page + kRowTableOffset + 2 * row) & kOffsetMask;
-  end = row == 0 ? pageSize : (LoadU16LE(page + kRowTableOffset + 2 * (row - 1)) & kOffsetMask);
-  return begin >= kRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
+  unsigned count = LoadU16LE(page + kJetRowCountOffset);
+  if (row >= count || kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize) return false;
+  begin = LoadU16LE(page + kJetRowTableOffset + 2 * row) & kOffsetMask;
+  end = row == 0 ? pageSize : (LoadU16LE(page + kJetRowTableOffset + 2 * (row - 1)) & kOffsetMask);
+  return begin >= kJetRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
 }
 
 JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::string& table) {
-  if (page == 0) JetTableDamaged(file, table, "its definition is said to be on page 0, the file's header");
-  if (page >= file.PageCount()) {
-    JetTableDamaged(file, table,
-                    Format("its definition is said to be on page %u, beyond the file's last page %u",
-                           static_cast<unsigned>(page), static_cast<unsigned>(file.PageCount() - 1)));
+  if (const std::string outside = JetPageOutsideFile(file, page); !outside.empty()) {
+    JetTableDamaged(file, table, "its definition is said to be on " + outside);
   }
   JetTableDef def;
   DefinitionStream in(file, page, table);
@@ -205,10 +197,8 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
 
   // The usage map is a row of some page: [page << 8 | row].
   const std::uint32_t mapPage = usageMap >> 8;
-  if (mapPage == 0) JetTableDamaged(file, table, "its page usage map is said to be on page 0, the file's header");
-  if (mapPage >= file.PageCount()) {
-    JetTableDamaged(file, table, Format("its page usage map is said to be on page %u, beyond the file's last page %u",
-                                        static_cast<unsigned>(mapPage), static_cast<unsigned>(file.PageCount() - 1)));
+  if (const std::string outside = JetPageOutsideFile(file, mapPage); !outside.empty()) {
+    JetTableDamaged(file, table, "its page usage map is said to be on " + outside);
   }
   std::vector<std::uint8_t> mapPageBytes(file.PageSize());
   file.ReadPages(mapPage, 1, mapPageBytes.data());

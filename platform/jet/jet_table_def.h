@@ -47,5 +47,13 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
 bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin,
                   std::size_t& end);
 
+// Where a page pointer leads when that is outside the file's pages: "page 0, the file's
+// header" or "page N, beyond the file's last page M"; empty for a page inside the file.
+std::string JetPageOutsideFile(const JetFile& file, std::uint64_t page);
+
+// The row table of a Jet 4 page: its row count, then one 16-bit offset (with flags) per row.
+inline constexpr std::size_t kJetRowCountOffset = 12;
+inline constexpr std::size_t kJetRowTableOffset = 14;
+
 // Raises the damage error "table '<name>': <what>".
 [[noreturn]] void JetTableDamaged(const JetFile& file, const std::string& tableName, const std::string& what);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kRowCountOffset = 12;     // Jet 4 data page: number of row offsets
-constexpr std::size_t kRowTableOffset = 14;     // first row offset
 constexpr std::uint16_t kDeletedRow = 0x8000;
 constexpr std::uint16_t kMovedRow = 0x4000;
 constexpr std::size_t kLongValueHeader = 12;     // memo / OLE header within the row
@@ -308,10 +306,8 @@ void Loader::ReadDefinition(const JetTableDef& def) {
 }
 
 const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCache& cache) {
-  if (pg == 0 || pg >= file_.PageCount()) {
-    Damaged(Format("%s points to page %u, %s", what, static_cast<unsigned>(pg),
-                   pg == 0 ? "the file's header" : Format("beyond the file's last page %u",
-                                                         static_cast<unsigned>(file_.PageCount() - 1)).c_str()));
+  if (const std::string outside = JetPageOutsideFile(file_, pg); !outside.empty()) {
+    Damaged(std::string(what) + " points to " + outside);
   }
   if (cache.bytes.empty()) cache.bytes.resize(PageCache::kSlots * pageSize_);
   const std::size_t slot = pg % PageCache::kSlots;
@@ -333,15 +329,15 @@ const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCa
 void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
   if (page[0] != MDB_PAGE_DATA || LoadU32LE(page + 4) != entry_.definitionPage) return;
-  unsigned count = LoadU16LE(page + kRowCountOffset);
-  if (kRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
+  unsigned count = LoadU16LE(page + kJetRowCountOffset);
+  if (kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
     Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
   }
   pageNo_ = pg;
   for (unsigned r = 0; r < count; ++r) {
     rowNo_ = r;
     inRow_ = true;
-    std::uint16_t raw = LoadU16LE(page + kRowTableOffset + 2 * r);
+    std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
     if (raw & kDeletedRow) continue;
     std::size_t begin, end;
     if (!RowBounds(page, r, begin, end)) Damaged("a row lies outside its page");
@@ -451,7 +447,7 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
       // Each row of the chain holds part of the value, so the value is never longer than the
       // rows of the file's other pages can hold, and a chain never visits a row twice.
       const std::uint64_t otherPages = file_.PageCount() - 1;
-      if (length > otherPages * (pageSize_ - kRowTableOffset - 2 - 4)) {
+      if (length > otherPages * (pageSize_ - kJetRowTableOffset - 2 - 4)) {
         Damaged(Format("a memo or OLE value says it has %zu bytes, more than the file holds", length));
       }
       longValue_.clear();

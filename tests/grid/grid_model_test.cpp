@@ -2,47 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/data/mem_data_set.h"
-
-namespace {
-
-// A grid over an editable data set: fields id (integer), name (string), flag (boolean);
-// records with ids 1..n.
-struct GridFixture {
-  TMemDataSet ds;
-  TDataSource source{&ds};
-  TDBGridX grid;
-
-  explicit GridFixture(int n = 5) {
-    ds.AddFieldDef("id", ftInteger);
-    ds.AddFieldDef("name", ftString, 20);
-    ds.AddFieldDef("flag", ftBoolean);
-    ds.Open();
-    for (int i = 1; i <= n; ++i) {
-      ds.Append();
-      ds.FieldByName("id").SetAsInteger(i);
-      ds.FieldByName("name").SetAsString("n" + std::to_string(i));
-      ds.Post();
-    }
-    ds.First();
-    grid.SetDataSource(&source);
-  }
-  TColumnX& Add(const char* field, int width = 64) {
-    TColumnX& c = grid.Columns().Add();
-    c.SetFieldName(field);
-    c.SetWidth(width);
-    return c;
-  }
-  TBookmark At(int recNo) {
-    TBookmark keep = ds.GetBookmark();
-    ds.SetRecNo(recNo);
-    TBookmark b = ds.GetBookmark();
-    ds.GotoBookmark(keep);
-    return b;
-  }
-};
-
-}  // namespace
+#include "grid_model_fixture.h"
 
 TEST(GridModel, CaptionsFallBackToTheFieldsDisplayNameThenTheFieldName) {
   GridFixture g;

@@ -7,35 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "grid_model_fixture.h"
 #include "platform/core/exceptions.h"
-#include "platform/data/mem_data_set.h"
-#include "platform/grid/dbgridx.h"
 
 namespace {
 
-// A grid over records with ids 1..n and three columns (id, name, flag).
-struct RectFixture {
-  TMemDataSet ds;
-  TDataSource source{&ds};
-  TDBGridX grid;
-
-  explicit RectFixture(int n = 5) {
-    ds.AddFieldDef("id", ftInteger);
-    ds.AddFieldDef("name", ftString, 20);
-    ds.AddFieldDef("flag", ftBoolean);
-    ds.Open();
-    for (int i = 1; i <= n; ++i) {
-      ds.Append();
-      ds.FieldByName("id").SetAsInteger(i);
-      ds.Post();
-    }
-    ds.First();
-    grid.SetDataSource(&source);
-    for (const char* name : {"id", "name", "flag"}) grid.Columns().Add().SetFieldName(name);
-  }
-  TBookmark At(int recNo) {
-    ds.SetRecNo(recNo);
-    return ds.GetBookmark();
+// The model tests' grid with its three fields as columns (id, name, flag).
+struct RectFixture : GridFixture {
+  RectFixture() {
+    for (const char* name : {"id", "name", "flag"}) Add(name);
   }
   // The ids of the records the walk visits.
   std::vector<int> Walk(const TDBGridXSelectionRect& rect) {

@@ -1,30 +1,57 @@
-// The list of tables, from the catalog table MSysObjects as the table loader read it.
+#include "platform/jet/jet_catalog.h"
 
-#include "platform/jet/jet_table_loader.h"
+#include <glib.h>      // before mdbtools.h, which includes it inside extern "C"
+#include <mdbtools.h>  // the column type numbers only
 
 #include "platform/core/exceptions.h"
 
-JetTableEntry JetCatalogTable() { return JetTableEntry{"MSysObjects", 2, false}; }
+namespace {
 
-std::vector<JetTableEntry> JetCatalogTables(const JetFile& file, const JetTable& catalog) {
-  // A column the list is made of: a whole number (Id, Type, Flags) or text (Name).
-  auto column = [&](const char* name, bool text) {
-    int c = catalog.FindColumn(name);
-    bool ok = c >= 0 && (text ? catalog.Data(c).storage == JetStorage::Text
-                              : catalog.Data(c).storage == JetStorage::Int32);
-    if (!ok) file.Damaged(Format("its catalog of tables has no %s column '%s'", text ? "text" : "number", name));
-    return c;
-  };
-  const int id = column("Id", false), name = column("Name", true), type = column("Type", false),
-            flags = column("Flags", false);
+const std::string kCatalogName = "MSysObjects";
+
+// A column the list is made of.
+struct CatalogColumn {
+  const char* name;
+  int type;
+  bool fixed;
+  const char* kind;  // as the damage error says it
+};
+constexpr CatalogColumn kId{"Id", MDB_LONGINT, true, "a fixed-size LONG"};
+constexpr CatalogColumn kName{"Name", MDB_TEXT, false, "a variable-size TEXT"};
+constexpr CatalogColumn kType{"Type", MDB_INT, true, "a fixed-size INTEGER"};
+constexpr CatalogColumn kFlags{"Flags", MDB_LONGINT, true, "a fixed-size LONG"};
+
+void CheckCatalogColumn(const JetFile& file, const JetTableDef& def, const CatalogColumn& want) {
+  for (const JetColumnDef& c : def.columns) {
+    if (!AnsiSameText(c.name, want.name)) continue;
+    if (c.type != want.type || c.fixed != want.fixed) {
+      JetTableDamaged(file, kCatalogName, Format("its column '%s' is not %s column", want.name, want.kind));
+    }
+    return;
+  }
+  JetTableDamaged(file, kCatalogName, Format("it has no column '%s'", want.name));
+}
+
+}  // namespace
+
+JetTableEntry JetCatalogTable() { return JetTableEntry{kCatalogName, 2, false}; }
+
+std::vector<JetTableEntry> ReadJetCatalog(const JetFile& file) {
+  const JetTableEntry entry = JetCatalogTable();
+  const JetTableDef def = ReadJetTableDef(file, entry.definitionPage, kCatalogName);
+  for (const CatalogColumn& c : {kId, kName, kType, kFlags}) CheckCatalogColumn(file, def, c);
+  const std::shared_ptr<JetTable> catalog = LoadJetTable(file, entry, def);
+  const JetTable& t = *catalog;
+  const int id = t.FindColumn(kId.name), name = t.FindColumn(kName.name), type = t.FindColumn(kType.name),
+            flags = t.FindColumn(kFlags.name);
   auto number = [&](int col, int row) {
-    return catalog.IsNull(row, col) ? 0 : catalog.Data(col).ints[static_cast<std::size_t>(row)];
+    return t.IsNull(row, col) ? 0 : t.Data(col).ints[static_cast<std::size_t>(row)];
   };
   std::vector<JetTableEntry> tables;
-  for (int r = 0; r < catalog.RowCount(); ++r) {
+  for (int r = 0; r < t.RowCount(); ++r) {
     if ((number(type, r) & 0x7F) != 1) continue;  // 1: a table of this file
     JetTableEntry e;
-    e.name = AnsiString(catalog.Text(r, name));
+    e.name = AnsiString(t.Text(r, name));
     e.definitionPage = static_cast<std::uint32_t>(number(id, r)) & 0xFFFFFF;
     e.user = (static_cast<std::uint32_t>(number(flags, r)) & 0x80000002u) == 0;
     tables.push_back(std::move(e));

@@ -6,6 +6,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/jet/jet_file.h"
 #include "platform/jet/jet_statement.h"
+#include "platform/jet/jet_catalog.h"
 #include "platform/jet/jet_table_loader.h"
 
 namespace {
@@ -79,9 +80,9 @@ std::vector<std::int32_t> JetSearch(const JetTable& table, const std::vector<Jet
 }
 
 JetDatabase::JetDatabase(const std::string& fileName) : file_(std::make_unique<JetFile>(fileName)) {
-  // The catalog is itself a table: reading it in full checks it, so that a catalog cut short
-  // by damage is reported as damage rather than as a table that is not there.
-  entries_ = JetCatalogTables(*file_, *LoadJetTable(*file_, JetCatalogTable()));
+  // The catalog is read in full, so that a catalog cut short by damage is reported as damage
+  // rather than as a table that is not there.
+  entries_ = ReadJetCatalog(*file_);
   tables_.resize(entries_.size());
 }
 

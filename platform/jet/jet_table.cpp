@@ -38,7 +38,7 @@ bool JetTable::SearchText(int row, int col, std::string& buffer, std::string_vie
       else if (c.jetType == MDB_FLOAT) buffer = JetFloatText(static_cast<float>(c.doubles[r]));
       else buffer = JetDoubleText(c.doubles[r]);
       break;
-    case JetStorage::Boolean: buffer = JetBooleanText(c.bools[r] != 0); break;
+    case JetStorage::Boolean: buffer = JetBooleanText(c.Bool(row)); break;
   }
   text = buffer;
   return true;
@@ -56,7 +56,7 @@ Variant JetTable::Value(int row, int col) const {
     case JetStorage::Int64: return Variant::FromCurrency(Currency::FromScaled(c.scaled[r]));
     case JetStorage::Double:
       return c.jetType == MDB_DATETIME ? Variant::FromDateTime(c.doubles[r]) : Variant::FromDouble(c.doubles[r]);
-    case JetStorage::Boolean: return Variant::FromBoolean(c.bools[r] != 0);
+    case JetStorage::Boolean: return Variant::FromBoolean(c.Bool(row));
   }
   return Variant::Null();
 }

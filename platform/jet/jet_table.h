@@ -3,7 +3,7 @@
 // in a form made for scanning:
 // - text (TEXT, MEMO, and GUIDs in their "{...}" form): the ANSI (CP1251) bytes of all the
 //   column's cells one after another in one buffer, with the offset where each cell starts;
-// - numbers, dates and booleans as native values;
+// - numbers and dates as native values, booleans one bit a cell;
 // - binary values (BINARY, OLE) as bytes, like text;
 // - a null flag per cell. NULL and the empty string stay distinct.
 // Rows keep the table's order (the order of its data pages and of the rows on each page).
@@ -41,13 +41,13 @@ enum class JetStorage {
   Int32,    // `ints`
   Int64,    // `scaled`: Currency, ten-thousandths
   Double,   // `doubles`: floats, doubles and dates
-  Boolean,  // `bools`: 0 or 1
+  Boolean,  // `bools`: bit i is cell i's value
 };
 
 struct JetColumn {
   TFieldDef def;
-  int jetType = 0;     // the Jet column type (MDB_TEXT, ...)
-  int scale = 0;       // NUMERIC: digits after the point
+  int jetType = 0;  // the Jet column type (MDB_TEXT, ...)
+  int scale = 0;    // NUMERIC: digits after the point
   JetStorage storage = JetStorage::Text;
   std::vector<std::uint64_t> nulls;  // bit i set: cell i is NULL
   JetArena arena;
@@ -55,9 +55,10 @@ struct JetColumn {
   std::vector<std::int32_t> ints;
   std::vector<std::int64_t> scaled;
   std::vector<double> doubles;
-  std::vector<std::uint8_t> bools;
+  std::vector<std::uint64_t> bools;
 
   bool IsNull(int row) const { return (nulls[static_cast<std::size_t>(row) >> 6] >> (row & 63)) & 1; }
+  bool Bool(int row) const { return (bools[static_cast<std::size_t>(row) >> 6] >> (row & 63)) & 1; }
   // The bytes of a cell of a Text, Bytes or Decimal column.
   std::string_view Cell(int row) const {
     std::uint32_t b = offsets[static_cast<std::size_t>(row)], e = offsets[static_cast<std::size_t>(row) + 1];

@@ -1,29 +1,31 @@
 #include "platform/jet/jet_table_def.h"
 
+#include <glib.h>      // before mdbtools.h, which includes it inside extern "C"
+#include <mdbtools.h>  // the column type numbers only
+
 #include <algorithm>
 #include <unordered_set>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
+#include "platform/jet/jet_page.h"
 #include "platform/jet/jet_text.h"
 
 namespace {
 
 // Jet 4 table definition page: the fixed part of the definition.
-constexpr std::uint8_t kDefinitionPage = 0x02;
-constexpr std::size_t kNextPageOffset = 4;      // the definition's next page, 0 for none
-constexpr std::size_t kContinuationStart = 8;   // a further page's bytes start here
+constexpr std::size_t kNextPageOffset = 4;     // the definition's next page, 0 for none
+constexpr std::size_t kContinuationStart = 8;  // a further page's bytes start here
 constexpr std::size_t kRowsOffset = 16;
+constexpr std::size_t kColumnLimitOffset = 41;
 constexpr std::size_t kVarColumnsOffset = 43;
 constexpr std::size_t kColumnsOffset = 45;
 constexpr std::size_t kRealIndexesOffset = 51;
 constexpr std::size_t kUsageMapOffset = 55;
-constexpr std::size_t kHeaderSize = 63;         // index entries follow, then the columns
+constexpr std::size_t kHeaderSize = 63;  // index entries follow, then the columns
 constexpr std::size_t kIndexEntrySize = 12;
 constexpr std::size_t kColumnEntrySize = 25;
-constexpr unsigned kMaxColumns = 255;           // a Jet table holds at most 255 columns
-
-constexpr std::uint16_t kOffsetMask = 0x1FFF;
+constexpr unsigned kMaxColumns = 255;  // a Jet table holds at most 255 columns
 
 // The definition's bytes as one stream: the whole first page, then each further page of the
 // chain from offset 8 on. Every page is checked (inside the file, a definition page, not seen
@@ -65,8 +67,9 @@ class DefinitionStream {
       JetTableDamaged(file_, table_, Format("its definition's pages loop back to page %u", static_cast<unsigned>(pg)));
     }
     file_.ReadPages(pg, 1, page_.data());
-    if (page_[0] != kDefinitionPage) {
-      JetTableDamaged(file_, table_, Format("page %u of its definition is not a definition page", static_cast<unsigned>(pg)));
+    if (page_[0] != kJetDefinitionPage) {
+      JetTableDamaged(file_, table_,
+                      Format("page %u of its definition is not a definition page", static_cast<unsigned>(pg)));
     }
   }
 
@@ -102,11 +105,15 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
     const std::size_t pageSize = file.PageSize();
     const std::uint64_t pagesPerMap = (pageSize - 4) * 8;
     std::vector<std::uint8_t> bitmap(pageSize);
+    std::unordered_set<std::uint32_t> bitmapPages;
     for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
       std::uint32_t pg = LoadU32LE(map + 1 + 4 * k);
       if (pg == 0) continue;
       if (pg >= pageCount) {
         JetTableDamaged(file, table, "its page usage map continues on " + JetPageOutsideFile(file, pg));
+      }
+      if (!bitmapPages.insert(pg).second) {
+        JetTableDamaged(file, table, Format("its page usage map names page %u twice", static_cast<unsigned>(pg)));
       }
       file.ReadPages(pg, 1, bitmap.data());
       scanBits(k * pagesPerMap, bitmap.data() + 4, pageSize - 4);
@@ -118,26 +125,82 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
   }
 }
 
-}  // namespace
-
-std::string JetPageOutsideFile(const JetFile& file, std::uint64_t page) {
-  if (page == 0) return "page 0, the file's header";
-  if (page < file.PageCount()) return {};
-  return Format("page %llu, beyond the file's last page %u", static_cast<unsigned long long>(page),
-                static_cast<unsigned>(file.PageCount() - 1));
+// Holds the definition to the rule that each column slot of a row belongs to one column (see
+// the header). The columns are sorted by number.
+void CheckColumnSlots(const JetFile& file, const std::string& table, const std::size_t pageSize,
+                      const JetTableDef& def) {
+  auto name = [](const JetColumnDef* c) { return AnsiToUtf8(c->name); };
+  std::vector<const JetColumnDef*> variable, fixed;
+  const JetColumnDef* previous = nullptr;
+  for (const JetColumnDef& c : def.columns) {
+    if (c.number >= def.columnLimit) {
+      JetTableDamaged(file, table,
+                      Format("its column '%s' has the number %u, but its definition numbers columns below %u",
+                             name(&c).c_str(), c.number, def.columnLimit));
+    }
+    if (previous && previous->number == c.number) {
+      JetTableDamaged(file, table,
+                      Format("its columns '%s' and '%s' have the same number %u", name(previous).c_str(),
+                             name(&c).c_str(), c.number));
+    }
+    previous = &c;
+    if (!c.fixed) {
+      if (c.varIndex >= def.varColumns) {
+        JetTableDamaged(file, table,
+                        Format("its column '%s' is variable-size column %u of a row, but its definition "
+                               "gives rows %u variable-size columns",
+                               name(&c).c_str(), c.varIndex, def.varColumns));
+      }
+      variable.push_back(&c);
+    } else if (c.fixedSize > 0) {
+      if (c.fixedOffset + c.fixedSize > pageSize) {
+        JetTableDamaged(file, table,
+                        Format("its column '%s' lies at bytes %u to %u of a row, beyond any page", name(&c).c_str(),
+                               c.fixedOffset, c.fixedOffset + c.fixedSize));
+      }
+      fixed.push_back(&c);
+    }
+  }
+  std::sort(variable.begin(), variable.end(), [](auto* a, auto* b) { return a->varIndex < b->varIndex; });
+  for (std::size_t i = 1; i < variable.size(); ++i) {
+    if (variable[i - 1]->varIndex == variable[i]->varIndex) {
+      JetTableDamaged(file, table,
+                      Format("its columns '%s' and '%s' are the same variable-size column %u of a row",
+                             name(variable[i - 1]).c_str(), name(variable[i]).c_str(), variable[i]->varIndex));
+    }
+  }
+  std::sort(fixed.begin(), fixed.end(), [](auto* a, auto* b) { return a->fixedOffset < b->fixedOffset; });
+  for (std::size_t i = 1; i < fixed.size(); ++i) {
+    const JetColumnDef *a = fixed[i - 1], *b = fixed[i];
+    if (a->fixedOffset + a->fixedSize > b->fixedOffset) {
+      JetTableDamaged(file, table,
+                      Format("its columns '%s' (bytes %u to %u of a row) and '%s' (bytes %u to %u) overlap",
+                             name(a).c_str(), a->fixedOffset, a->fixedOffset + a->fixedSize, name(b).c_str(),
+                             b->fixedOffset, b->fixedOffset + b->fixedSize));
+    }
+  }
 }
+
+}  // namespace
 
 void JetTableDamaged(const JetFile& file, const std::string& tableName, const std::string& what) {
   file.Damaged("table '" + tableName + "': " + what);
 }
 
-bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin,
-                  std::size_t& end) {
-  unsigned count = LoadU16LE(page + kJetRowCountOffset);
-  if (row >= count || kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize) return false;
-  begin = LoadU16LE(page + kJetRowTableOffset + 2 * row) & kOffsetMask;
-  end = row == 0 ? pageSize : (LoadU16LE(page + kJetRowTableOffset + 2 * (row - 1)) & kOffsetMask);
-  return begin >= kJetRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
+int JetFixedTypeSize(int type) {
+  switch (type) {
+    case MDB_BOOL: return 0;
+    case MDB_BYTE: return 1;
+    case MDB_INT: return 2;
+    case MDB_LONGINT: return 4;
+    case MDB_MONEY: return 8;
+    case MDB_FLOAT: return 4;
+    case MDB_DOUBLE: return 8;
+    case MDB_DATETIME: return 8;
+    case MDB_REPID: return 16;
+    case MDB_NUMERIC: return 17;
+    default: return -1;
+  }
 }
 
 JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::string& table) {
@@ -149,23 +212,22 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   std::uint8_t header[kHeaderSize];
   in.Read(header, sizeof header, "header");
   def.rows = LoadU32LE(header + kRowsOffset);
+  def.columnLimit = LoadU16LE(header + kColumnLimitOffset);
   def.varColumns = LoadU16LE(header + kVarColumnsOffset);
   const unsigned columns = LoadU16LE(header + kColumnsOffset);
   const std::uint32_t realIndexes = LoadU32LE(header + kRealIndexesOffset);
   const std::uint32_t usageMap = LoadU32LE(header + kUsageMapOffset);
   if (columns > kMaxColumns) {
-    JetTableDamaged(file, table, Format("its definition lists %u columns; a table has at most %u", columns, kMaxColumns));
-  }
-  if (def.varColumns > columns) {
-    JetTableDamaged(file, table, Format("its definition lists %u variable-size columns of %u columns",
-                                        def.varColumns, columns));
+    JetTableDamaged(file, table,
+                    Format("its definition lists %u columns; a table has at most %u", columns, kMaxColumns));
   }
   // Each index entry takes 12 bytes of the definition, so a count its pages cannot hold is
   // found out when they end; a count beyond what the whole file could hold is said at once.
   if (static_cast<std::uint64_t>(realIndexes) * kIndexEntrySize >
       static_cast<std::uint64_t>(file.PageCount()) * file.PageSize()) {
-    JetTableDamaged(file, table, Format("its definition lists %u indexes, more than the file can hold",
-                                        static_cast<unsigned>(realIndexes)));
+    JetTableDamaged(
+        file, table,
+        Format("its definition lists %u indexes, more than the file can hold", static_cast<unsigned>(realIndexes)));
   }
   in.Read(nullptr, static_cast<std::uint64_t>(realIndexes) * kIndexEntrySize, "index entries");
 
@@ -184,6 +246,10 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
     c.autoNumber = (e[15] & 0x04) != 0;
     c.fixedOffset = LoadU16LE(e + 21);
     c.size = LoadU16LE(e + 23);
+    if (c.fixed) {
+      const int typeSize = JetFixedTypeSize(c.type);
+      c.fixedSize = typeSize >= 0 ? static_cast<unsigned>(typeSize) : c.size;
+    }
     std::uint8_t len[2];
     in.Read(len, 2, "column names");
     nameBytes.resize(LoadU16LE(len));
@@ -194,6 +260,7 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   }
   std::stable_sort(def.columns.begin(), def.columns.end(),
                    [](const JetColumnDef& a, const JetColumnDef& b) { return a.number < b.number; });
+  CheckColumnSlots(file, table, file.PageSize(), def);
 
   // The usage map is a row of some page: [page << 8 | row].
   const std::uint32_t mapPage = usageMap >> 8;
@@ -204,8 +271,9 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   file.ReadPages(mapPage, 1, mapPageBytes.data());
   std::size_t b, e;
   if (!JetRowBounds(mapPageBytes.data(), file.PageSize(), usageMap & 0xFF, b, e)) {
-    JetTableDamaged(file, table, Format("its page usage map points to row %u of page %u, which is empty or not there",
-                                        static_cast<unsigned>(usageMap & 0xFF), static_cast<unsigned>(mapPage)));
+    JetTableDamaged(file, table,
+                    Format("its page usage map points to row %u of page %u, which is empty or not there",
+                           static_cast<unsigned>(usageMap & 0xFF), static_cast<unsigned>(mapPage)));
   }
   ReadUsageMap(file, table, mapPageBytes.data() + b, e - b, def);
   return def;

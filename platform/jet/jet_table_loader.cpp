@@ -1,40 +1,21 @@
 #include "platform/jet/jet_table_loader.h"
 
-#include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
-#include <mdbtools.h>  // the column and page type numbers only
+#include <glib.h>      // before mdbtools.h, which includes it inside extern "C"
+#include <mdbtools.h>  // the column type numbers only
 
+#include <algorithm>
 #include <climits>
-#include <unordered_set>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
-#include "platform/jet/jet_table_def.h"
+#include "platform/jet/jet_page.h"
+#include "platform/jet/jet_pointed_pages.h"
 #include "platform/jet/jet_text.h"
 
 namespace {
 
-constexpr std::uint16_t kDeletedRow = 0x8000;
-constexpr std::uint16_t kMovedRow = 0x4000;
-constexpr std::size_t kLongValueHeader = 12;     // memo / OLE header within the row
-constexpr std::uint32_t kRunPages = 64;          // pages read with one call
-constexpr std::uint64_t kMaxRowsPerPage = 1024;  // a Jet 4 row takes at least 5 bytes of a page
-
-// The size of a value of a fixed-size Jet type, -1 for types of variable size.
-int FixedDataSize(int type) {
-  switch (type) {
-    case MDB_BOOL: return 0;
-    case MDB_BYTE: return 1;
-    case MDB_INT: return 2;
-    case MDB_LONGINT: return 4;
-    case MDB_MONEY: return 8;
-    case MDB_FLOAT: return 4;
-    case MDB_DOUBLE: return 8;
-    case MDB_DATETIME: return 8;
-    case MDB_REPID: return 16;
-    case MDB_NUMERIC: return 17;
-    default: return -1;
-  }
-}
+constexpr std::size_t kLongValueHeader = 12;  // memo / OLE header within the row
+constexpr std::uint32_t kRunPages = 64;       // pages read with one call
 
 // Powers of ten as unsigned 128-bit values.
 unsigned __int128 Pow10(int n) {
@@ -58,53 +39,55 @@ std::string U128Text(unsigned __int128 v) {
 struct ColumnPlan {
   int type = 0;
   bool fixed = false;
-  unsigned nullBit = 0;       // the column's number in the row (the null mask's bit)
-  unsigned varIndex = 0;      // variable columns: entry of the row's offset table
-  unsigned fixedOffset = 0;   // fixed columns: offset after the column count
-  int dataSize = -1;          // fixed-size types: the size their value must have
+  unsigned nullBit = 0;      // the column's number in the row (the null mask's bit)
+  unsigned varIndex = 0;     // variable columns: entry of the row's offset table
+  unsigned fixedOffset = 0;  // fixed columns: offset after the column count
+  int dataSize = -1;         // fixed-size types: the size their value must have
   bool currencyNumeric = false;
   int precision = 0;
   int scale = 0;
 };
 
+// Sets bit `i` of a bit vector that grows as rows are read.
+void SetBit(std::vector<std::uint64_t>& bits, std::uint64_t i) {
+  const std::size_t word = static_cast<std::size_t>(i >> 6);
+  if (word >= bits.size()) bits.resize(word + 1, 0);
+  bits[word] |= std::uint64_t{1} << (i & 63);
+}
+
 class Loader {
  public:
   Loader(const JetFile& file, const JetTableEntry& entry)
-      : file_(file), entry_(entry), tableName_(AnsiToUtf8(entry.name)) {}
+      : file_(file), entry_(entry), tableName_(AnsiToUtf8(entry.name)), pointed_(file) {}
 
-  std::shared_ptr<JetTable> Run();
+  std::shared_ptr<JetTable> Run(const JetTableDef& def);
 
  private:
   // Raises the damage error naming the table, what is wrong and, while a row is read, where.
   [[noreturn]] void Damaged(const std::string& what) const {
     if (!inRow_) JetTableDamaged(file_, tableName_, what);
-    JetTableDamaged(file_, tableName_,
-                    what + Format(" (row %u of page %u)", rowNo_, static_cast<unsigned>(pageNo_)));
+    JetTableDamaged(file_, tableName_, what + Format(" (row %u of page %u)", rowNo_, static_cast<unsigned>(pageNo_)));
   }
   void ReadDefinition(const JetTableDef& def);
+  void ReserveRows(const JetTableDef& def);
   void ReadPage(const std::uint8_t* page, std::uint32_t pg);
+  // The bytes of the row a relocated row's pointer `ptr` leads to.
+  std::pair<const std::uint8_t*, std::size_t> RelocatedRow(std::uint32_t ptr);
   void ReadRow(const std::uint8_t* row, std::size_t len);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
   void StoreNull(std::size_t c);
   // The bytes of a memo or OLE value whose header (and inline data) is [p, p + n).
   std::pair<const std::uint8_t*, std::size_t> LongValue(const std::uint8_t* p, std::size_t n);
+  // Row `row` of page `page` of a long-value chain or single-row value, used once.
+  std::pair<const std::uint8_t*, std::size_t> LongValueRow(std::uint32_t ptr);
   bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
     return JetRowBounds(page, pageSize_, row, begin, end);
   }
-  // Pages that moved rows and memo or OLE values point to, a few kept by page number (slot
-  // page % kSlots), so that pointers into the same few pages cost no read.
-  struct PageCache {
-    static constexpr std::size_t kSlots = 32;
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t page[kSlots] = {};  // 0: the slot is empty
-  };
-  // Page `pg`, which a pointer of the kind `what` leads to, through `cache`; it must be a data
-  // page inside the file. The pointer stays good until the next call with the same cache.
-  const std::uint8_t* OtherPage(std::uint32_t pg, const char* what, PageCache& cache);
-  // Counts `bytes` more of the table's memory against what a file of this size can fill.
-  void Spend(std::uint64_t bytes) {
-    spent_ += bytes;
-    if (spent_ > budget_) Damaged("its values add up to far more than the file holds");
+  // Page `pg`, which a pointer of the kind `what` leads to; it must be a data page inside the
+  // file. Its bytes stay valid while the table is loaded.
+  const std::uint8_t* PointedPage(std::uint32_t pg, const char* what);
+  bool OwnedByTable(const std::uint8_t* page) const {
+    return LoadU32LE(page + kJetPageOwnerOffset) == entry_.definitionPage;
   }
 
   const JetFile& file_;
@@ -114,75 +97,20 @@ class Loader {
   bool hasVariableColumns_ = false;
   std::vector<ColumnPlan> plans_;
   std::vector<JetColumn> columns_;
-  std::uint64_t expectedRows_ = 0;
   std::uint64_t rows_ = 0;
-  std::uint64_t rowCost_ = 0;  // memory a row takes beyond its text and bytes
-  std::uint64_t spent_ = 0;
-  std::uint64_t budget_ = 0;
-  PageCache movedPages_;
-  PageCache longPages_;
-  // Pages read for pointers: a good file needs about one read per page it holds; a file whose
-  // pointers make the loader read pages over and over is damaged (the reads would take long).
-  std::uint64_t pageReads_ = 0;
-  std::uint64_t pageReadLimit_ = 0;
+  JetPointedPages pointed_;
   std::string longValue_;
-  std::unordered_set<std::uint32_t> chainSeen_;
-  bool inRow_ = false;  // a row is being read: row rowNo_ of page pageNo_
+  std::vector<std::uint32_t> chain_;  // the rows of the long value being read, as pointers
+  bool inRow_ = false;                // a row is being read: row rowNo_ of page pageNo_
   unsigned rowNo_ = 0;
   std::uint32_t pageNo_ = 0;
 };
 
-// The memory a table may take: a few times the file's size (a table's values, decoded, take
-// less room than in the file: text becomes one byte a character, a cell's offset two bytes),
-// plus a little for small files.
-std::uint64_t MemoryBudget(const JetFile& file) {
-  return 4 * static_cast<std::uint64_t>(file.PageCount()) * file.PageSize() + (16u << 20);
-}
-
-std::uint64_t RowCost(JetStorage s) {
-  switch (s) {
-    case JetStorage::Text:
-    case JetStorage::Bytes:
-    case JetStorage::Decimal: return 4;
-    case JetStorage::Int32: return 4;
-    case JetStorage::Int64: return 8;
-    case JetStorage::Double: return 8;
-    case JetStorage::Boolean: return 1;
-  }
-  return 8;
-}
-
-std::shared_ptr<JetTable> Loader::Run() {
+std::shared_ptr<JetTable> Loader::Run(const JetTableDef& def) {
   pageSize_ = file_.PageSize();
-  budget_ = MemoryBudget(file_);
-  pageReadLimit_ = 4 * static_cast<std::uint64_t>(file_.PageCount()) + 4096;
-  const JetTableDef def = ReadJetTableDef(file_, entry_.definitionPage, tableName_);
   ReadDefinition(def);
+  ReserveRows(def);
   const std::vector<std::uint32_t>& pages = def.dataPages;
-  expectedRows_ = def.rows;
-  for (const JetColumn& col : columns_) rowCost_ += RowCost(col.storage);
-  if (expectedRows_ > static_cast<std::uint64_t>(pages.size()) * kMaxRowsPerPage || expectedRows_ >= INT_MAX ||
-      expectedRows_ * rowCost_ > budget_) {
-    Damaged(Format("its definition gives %llu rows, more than its %zu data pages can hold",
-                   static_cast<unsigned long long>(expectedRows_), pages.size()));
-  }
-  for (JetColumn& col : columns_) {
-    col.nulls.assign((expectedRows_ + 64) / 64, 0);
-    switch (col.storage) {
-      case JetStorage::Text:
-      case JetStorage::Bytes:
-      case JetStorage::Decimal:
-        col.offsets.Reserve(expectedRows_ + 1);
-        col.offsets.Push(0);
-        break;
-      case JetStorage::Int32: col.ints.reserve(expectedRows_); break;
-      case JetStorage::Int64: col.scaled.reserve(expectedRows_); break;
-      case JetStorage::Double: col.doubles.reserve(expectedRows_); break;
-      case JetStorage::Boolean: col.bools.reserve(expectedRows_); break;
-    }
-  }
-  Spend(expectedRows_ * rowCost_);
-
   std::vector<std::uint8_t> buffer(kRunPages * pageSize_);
   for (std::size_t i = 0; i < pages.size();) {
     std::uint32_t run = 1;
@@ -191,12 +119,38 @@ std::shared_ptr<JetTable> Loader::Run() {
     for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_, pages[i] + k);
     i += run;
   }
-  if (rows_ != expectedRows_) {
-    Damaged(Format("only %llu of its %llu rows can be read", static_cast<unsigned long long>(rows_),
-                   static_cast<unsigned long long>(expectedRows_)));
+  for (JetColumn& col : columns_) {
+    col.nulls.resize(rows_ / 64 + 1, 0);
+    if (col.storage == JetStorage::Boolean) col.bools.resize(rows_ / 64 + 1, 0);
+    col.arena.ShrinkToFit();
   }
-  for (JetColumn& col : columns_) col.arena.ShrinkToFit();
   return std::make_shared<JetTable>(entry_.name, std::move(columns_), static_cast<int>(rows_));
+}
+
+// The definition's row count is only a hint (Access leaves it behind the rows now and then):
+// room is made for no more rows than the table's
+// data pages could hold at the smallest row this reader takes (its column count and a byte,
+// plus the variable-column count and end offset when the table has variable-size columns;
+// each row also takes 2 bytes of its page's row table). The columns grow beyond it if need be.
+void Loader::ReserveRows(const JetTableDef& def) {
+  const std::uint64_t smallestRow = (hasVariableColumns_ ? 6 : 3) + 2;
+  const std::uint64_t pagesHold = def.dataPages.size() * ((pageSize_ - kJetRowTableOffset) / smallestRow);
+  const std::size_t rows = static_cast<std::size_t>(std::min<std::uint64_t>(def.rows, pagesHold));
+  for (JetColumn& col : columns_) {
+    col.nulls.reserve(rows / 64 + 1);
+    switch (col.storage) {
+      case JetStorage::Text:
+      case JetStorage::Bytes:
+      case JetStorage::Decimal:
+        col.offsets.Reserve(rows + 1);
+        col.offsets.Push(0);
+        break;
+      case JetStorage::Int32: col.ints.reserve(rows); break;
+      case JetStorage::Int64: col.scaled.reserve(rows); break;
+      case JetStorage::Double: col.doubles.reserve(rows); break;
+      case JetStorage::Boolean: col.bools.reserve(rows / 64 + 1); break;
+    }
+  }
 }
 
 void Loader::ReadDefinition(const JetTableDef& def) {
@@ -210,10 +164,9 @@ void Loader::ReadDefinition(const JetTableDef& def) {
     plan.nullBit = mc.number;
     plan.varIndex = mc.varIndex;
     plan.fixedOffset = mc.fixedOffset;
-    plan.dataSize = FixedDataSize(plan.type);
     // A fixed-size column of a type without a size of its own (fixed TEXT or BINARY, types
     // this reader does not know) holds its declared number of bytes.
-    if (plan.fixed && plan.dataSize < 0) plan.dataSize = static_cast<int>(mc.size);
+    plan.dataSize = plan.fixed ? static_cast<int>(mc.fixedSize) : JetFixedTypeSize(plan.type);
     col.jetType = plan.type;
     TFieldDef& def = col.def;
     switch (plan.type) {
@@ -305,22 +258,12 @@ void Loader::ReadDefinition(const JetTableDef& def) {
   }
 }
 
-const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCache& cache) {
+const std::uint8_t* Loader::PointedPage(std::uint32_t pg, const char* what) {
   if (const std::string outside = JetPageOutsideFile(file_, pg); !outside.empty()) {
     Damaged(std::string(what) + " points to " + outside);
   }
-  if (cache.bytes.empty()) cache.bytes.resize(PageCache::kSlots * pageSize_);
-  const std::size_t slot = pg % PageCache::kSlots;
-  std::uint8_t* page = cache.bytes.data() + slot * pageSize_;
-  if (cache.page[slot] != pg) {
-    if (++pageReads_ > pageReadLimit_) {
-      Damaged("its rows and memo or OLE values point to other pages far more often than a file of its size needs");
-    }
-    cache.page[slot] = 0;
-    file_.ReadPages(pg, 1, page);
-    cache.page[slot] = pg;
-  }
-  if (page[0] != MDB_PAGE_DATA) {
+  const std::uint8_t* page = pointed_.Page(pg);
+  if (page[0] != kJetDataPage) {
     Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(pg)));
   }
   return page;
@@ -328,7 +271,7 @@ const std::uint8_t* Loader::OtherPage(std::uint32_t pg, const char* what, PageCa
 
 void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
   // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
-  if (page[0] != MDB_PAGE_DATA || LoadU32LE(page + 4) != entry_.definitionPage) return;
+  if (page[0] != kJetDataPage || !OwnedByTable(page)) return;
   unsigned count = LoadU16LE(page + kJetRowCountOffset);
   if (kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
     Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
@@ -338,24 +281,40 @@ void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
     rowNo_ = r;
     inRow_ = true;
     std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
-    if (raw & kDeletedRow) continue;
+    if (raw & kJetDeletedRow) continue;
     std::size_t begin, end;
     if (!RowBounds(page, r, begin, end)) Damaged("a row lies outside its page");
-    if (++rows_ > expectedRows_) Damaged("it holds more rows than its definition says");
-    if (raw & kMovedRow) {
-      if (end - begin < 4) Damaged("a moved row's pointer is cut short");
-      std::uint32_t ptr = LoadU32LE(page + begin);
-      const std::uint8_t* other = OtherPage(ptr >> 8, "a moved row", movedPages_);
-      if (LoadU32LE(other + 4) != entry_.definitionPage) Damaged("a moved row points to another table");
-      std::size_t b2, e2;
-      if (!RowBounds(other, ptr & 0xFF, b2, e2)) Damaged("a moved row points outside its page");
-      ReadRow(other + b2, e2 - b2);
+    if (++rows_ >= INT_MAX) Damaged("it holds more rows than a table can have");
+    if (raw & kJetRelocatedRow) {
+      if (end - begin < 4) Damaged("a relocated row's pointer is cut short");
+      auto [row, len] = RelocatedRow(LoadU32LE(page + begin));
+      ReadRow(row, len);
     } else {
       ReadRow(page + begin, end - begin);
     }
   }
   inRow_ = false;
-  Spend(0);  // the text and bytes of this page's rows
+}
+
+// The row a pointer leads to is on a data page of this table and flagged deleted, as Jet
+// writes it, so that the table scan skips it and only this pointer reads it; no other pointer
+// may lead there.
+std::pair<const std::uint8_t*, std::size_t> Loader::RelocatedRow(std::uint32_t ptr) {
+  const std::uint32_t pg = ptr >> 8;
+  const unsigned row = ptr & 0xFF;
+  const std::uint8_t* page = PointedPage(pg, "a relocated row");
+  if (!OwnedByTable(page)) Damaged("a relocated row points to another table");
+  std::size_t b, e;
+  if (!RowBounds(page, row, b, e)) Damaged("a relocated row points outside its page");
+  if (!(LoadU16LE(page + kJetRowTableOffset + 2 * row) & kJetDeletedRow)) {
+    Damaged(Format("a relocated row points to row %u of page %u, which the table also reads as a row of its own", row,
+                   static_cast<unsigned>(pg)));
+  }
+  if (!pointed_.Use(pg, row)) {
+    Damaged(Format("a relocated row points to row %u of page %u, which another relocated row points to as well", row,
+                   static_cast<unsigned>(pg)));
+  }
+  return {page + b, e - b};
 }
 
 void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
@@ -377,9 +336,16 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
     varTable = row + len - maskSize - 4;
     std::size_t tableStart = len - maskSize - 2 - tableBytes;
     eod = LoadU16LE(varTable - 2 * varCount);
-    if (eod > tableStart || eod < 2) Damaged("a row's data runs into its offset table");
-    fixedEnd = varCount ? LoadU16LE(varTable) : eod;
-    if (fixedEnd > eod || fixedEnd < 2) Damaged("a row's offsets are out of order");
+    if (eod > tableStart) Damaged("a row's data runs into its offset table");
+    // The variable-size values follow the fixed part one after another: their offsets never
+    // go down, so no two columns read the same bytes.
+    fixedEnd = LoadU16LE(varTable);
+    if (fixedEnd < 2) Damaged("a row's offsets are out of order");
+    for (std::size_t i = 0, at = fixedEnd; i < varCount; ++i) {
+      const std::size_t next = LoadU16LE(varTable - 2 * (i + 1));
+      if (next < at) Damaged("a row's offsets are out of order");
+      at = next;
+    }
   }
   for (std::size_t c = 0; c < plans_.size(); ++c) {
     const ColumnPlan& plan = plans_[c];
@@ -387,7 +353,7 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
     const bool bit = present && ((mask[plan.nullBit >> 3] >> (plan.nullBit & 7)) & 1);
     if (plan.type == MDB_BOOL) {
       // A boolean's value is its bit in the null mask; Jet booleans are never NULL.
-      columns_[c].bools.push_back(bit ? 1 : 0);
+      if (bit) SetBit(columns_[c].bools, rows_ - 1);
       continue;
     }
     if (!bit) {
@@ -406,7 +372,6 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
       }
       std::size_t b = LoadU16LE(varTable - 2 * plan.varIndex);
       std::size_t e = LoadU16LE(varTable - 2 * (plan.varIndex + 1));
-      if (b < 2 || b > e || e > eod) Damaged("a variable-size value lies outside its row");
       StoreValue(c, row + b, e - b);
     }
   }
@@ -414,8 +379,7 @@ void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
 
 void Loader::StoreNull(std::size_t c) {
   JetColumn& col = columns_[c];
-  std::uint64_t r = rows_ - 1;
-  col.nulls[r >> 6] |= std::uint64_t{1} << (r & 63);
+  SetBit(col.nulls, rows_ - 1);
   switch (col.storage) {
     case JetStorage::Text:
     case JetStorage::Bytes:
@@ -423,7 +387,7 @@ void Loader::StoreNull(std::size_t c) {
     case JetStorage::Int32: col.ints.push_back(0); break;
     case JetStorage::Int64: col.scaled.push_back(0); break;
     case JetStorage::Double: col.doubles.push_back(0); break;
-    case JetStorage::Boolean: col.bools.push_back(0); break;
+    case JetStorage::Boolean: break;
   }
 }
 
@@ -436,48 +400,60 @@ std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t
       if (length > n - kLongValueHeader) Damaged("a memo or OLE value is longer than its row");
       return {p + kLongValueHeader, length};
     case 1: {  // the value is one row of a long-value page
-      std::uint32_t ptr = LoadU32LE(p + 4);
-      const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPages_);
-      std::size_t b, e;
-      if (!RowBounds(page, ptr & 0xFF, b, e)) Damaged("a memo or OLE value points outside its page");
-      if (e - b < length) Damaged("a memo or OLE value is shorter than its header says");
-      return {page + b, length};
+      chain_.clear();
+      auto [row, size] = LongValueRow(LoadU32LE(p + 4));
+      if (size < length) Damaged("a memo or OLE value is shorter than its header says");
+      return {row, length};
     }
     case 0: {  // a chain of long-value rows, each beginning with the pointer to the next
       // Each row of the chain holds part of the value, so the value is never longer than the
-      // rows of the file's other pages can hold, and a chain never visits a row twice.
+      // rows of the file's other pages can hold.
       const std::uint64_t otherPages = file_.PageCount() - 1;
       if (length > otherPages * (pageSize_ - kJetRowTableOffset - 2 - 4)) {
         Damaged(Format("a memo or OLE value says it has %zu bytes, more than the file holds", length));
       }
       longValue_.clear();
-      chainSeen_.clear();
+      chain_.clear();
       std::uint32_t ptr = LoadU32LE(p + 4);
       std::size_t remaining = length;
       while (remaining > 0) {
         if (ptr == 0) Damaged("a memo or OLE value's chain of pages ends before its length");
-        if (!chainSeen_.insert(ptr).second) {
-          Damaged(Format("a memo or OLE value's chain of pages loops back to row %u of page %u",
-                         static_cast<unsigned>(ptr & 0xFF), static_cast<unsigned>(ptr >> 8)));
-        }
-        const std::uint8_t* page = OtherPage(ptr >> 8, "a memo or OLE value", longPages_);
-        std::size_t b, e;
-        if (!RowBounds(page, ptr & 0xFF, b, e) || e - b < 4) Damaged("a memo or OLE value points outside its page");
-        std::size_t chunk = e - b - 4;
+        auto [row, size] = LongValueRow(ptr);
+        if (size < 4) Damaged("a memo or OLE value points outside its page");
+        std::size_t chunk = size - 4;
         if (chunk > remaining) chunk = remaining;
         if (chunk == 0) Damaged("a memo or OLE value's chain of pages holds an empty row");
-        // The rows still unread must be able to hold the rest.
-        if (remaining - chunk > (otherPages - std::min<std::uint64_t>(otherPages, chainSeen_.size())) * pageSize_) {
-          Damaged(Format("a memo or OLE value says it has %zu bytes, more than its chain of pages can hold", length));
-        }
-        longValue_.append(reinterpret_cast<const char*>(page + b + 4), chunk);
+        longValue_.append(reinterpret_cast<const char*>(row + 4), chunk);
         remaining -= chunk;
-        ptr = LoadU32LE(page + b);
+        ptr = LoadU32LE(row);
       }
       return {reinterpret_cast<const std::uint8_t*>(longValue_.data()), longValue_.size()};
     }
     default: Damaged("a memo or OLE value has an unknown kind");
   }
+}
+
+// Long values lie on pages of their own (Jet marks them "LVAL"), never among the table's rows,
+// and each of their rows belongs to one value, once.
+std::pair<const std::uint8_t*, std::size_t> Loader::LongValueRow(std::uint32_t ptr) {
+  const std::uint32_t pg = ptr >> 8;
+  const unsigned row = ptr & 0xFF;
+  const std::uint8_t* page = PointedPage(pg, "a memo or OLE value");
+  if (OwnedByTable(page)) {
+    Damaged(Format("a memo or OLE value points to page %u, which holds the table's rows", static_cast<unsigned>(pg)));
+  }
+  std::size_t b, e;
+  if (!RowBounds(page, row, b, e)) Damaged("a memo or OLE value points outside its page");
+  if (!pointed_.Use(pg, row)) {
+    if (std::find(chain_.begin(), chain_.end(), ptr) != chain_.end()) {
+      Damaged(Format("a memo or OLE value's chain of pages loops back to row %u of page %u", row,
+                     static_cast<unsigned>(pg)));
+    }
+    Damaged(Format("a memo or OLE value uses row %u of page %u, which another memo or OLE value uses as well", row,
+                   static_cast<unsigned>(pg)));
+  }
+  chain_.push_back(ptr);
+  return {page + b, e - b};
 }
 
 void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
@@ -490,21 +466,18 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
   };
   switch (plan.type) {
     case MDB_TEXT: {
-      spent_ += n;
       col.arena.Commit(DecodeJetText(p, n, col.arena.Reserve(n)));
       commitText();
       return;
     }
     case MDB_MEMO: {
       auto [data, size] = LongValue(p, n);
-      Spend(size);
       col.arena.Commit(DecodeJetText(data, size, col.arena.Reserve(size)));
       commitText();
       return;
     }
     case MDB_OLE: {
       auto [data, size] = LongValue(p, n);
-      Spend(size);
       col.arena.Append(reinterpret_cast<const char*>(data), size);
       commitText();
       return;
@@ -551,7 +524,6 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
       return;
     }
     default:  // BINARY and types this reader does not know: the stored bytes
-      spent_ += n;
       col.arena.Append(reinterpret_cast<const char*>(p), n);
       commitText();
       return;
@@ -560,6 +532,10 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
+std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry, const JetTableDef& def) {
+  return Loader(file, entry).Run(def);
+}
+
 std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry) {
-  return Loader(file, entry).Run();
+  return LoadJetTable(file, entry, ReadJetTableDef(file, entry.definitionPage, AnsiToUtf8(entry.name)));
 }

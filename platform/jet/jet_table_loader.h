@@ -6,22 +6,24 @@
 // bind interface cannot tell NULL from ""), text is decoded from UCS-2 to ANSI at once, and
 // memo and OLE values are followed through their long-value pages in full.
 //
-// Rows flagged deleted (0x8000 in the row offset) are skipped; a row flagged as moved
-// (0x4000) is read where its pointer leads. The number of rows read must equal the row count
-// of the table's definition: a read that stops early (a truncated or overwritten file) raises
-// the damage error instead of giving a short table, as does every offset, length or pointer
-// that leads outside its page or row. A memo or OLE value's chain of pages that visits a row
-// twice, or says it is longer than the file could hold, is damage too, and so is a table whose
-// values add up to far more memory than a file of its size can fill (rows that point to the
-// same bytes again and again): loading any file ends within time and memory bounded by the
-// file's size.
+// Rows flagged deleted (0x8000 in the row offset) are skipped; a relocated row (0x4000) is
+// read where its pointer leads, in its pointer's place. Every offset, length or pointer that
+// leads outside its page or row raises the damage error. The definition's row count is no
+// check: Access does not always keep it up to date.
+//
+// A sound Jet file uses each physical row once, and so does this reader: a data row is read by
+// the scan of the table's pages or through one relocation pointer (whose target Jet flags
+// deleted, so the scan skips it), never both and never twice; a long-value row belongs to one
+// memo or OLE value, once; the definition gives each column slot of a row to one column. A
+// second use of a row is damage. So the work and the memory of a load follow from what the
+// file holds, whatever its pointers say, and the pages pointers lead to are each read once.
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/jet/jet_file.h"
 #include "platform/jet/jet_table.h"
+#include "platform/jet/jet_table_def.h"
 
 // A table as the catalog names it.
 struct JetTableEntry {
@@ -30,12 +32,7 @@ struct JetTableEntry {
   bool user = false;  // a user table (not one of the MSys tables)
 };
 
-// The catalog's own table (MSysObjects), whose definition is always on page 2.
-JetTableEntry JetCatalogTable();
-
+// Reads the table's definition and then its rows.
 std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry);
-
-// The tables the catalog names, read from the catalog table as loaded above: each row of
-// MSysObjects whose Type is 1 (a table), its Name, its definition page (Id & 0xFFFFFF), and
-// whether it is a user table (no 0x80000002 flag bit).
-std::vector<JetTableEntry> JetCatalogTables(const JetFile& file, const JetTable& catalog);
+// Reads the rows of a table whose definition has been read.
+std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry, const JetTableDef& def);

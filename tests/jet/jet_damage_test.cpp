@@ -13,6 +13,7 @@
 #include "platform/core/little_endian.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_file.h"
+#include "platform/jet/jet_catalog.h"
 #include "platform/jet/jet_table_loader.h"
 #include "tests/jet/jet_test_support.h"
 
@@ -115,8 +116,6 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'kray': page 29 of its definition is not a definition page"},
       {"too many columns", "small.mdb", {{kSmallKrayDef + 45, Le16(300)}},
        "table 'kray': its definition lists 300 columns; a table has at most 255"},
-      {"row count beyond its pages", "small.mdb", {{kSmallKrayDef + 16, Le32(1000000000)}},
-       "table 'kray': its definition gives 1000000000 rows, more than its 1 data pages can hold"},
   };
   TempFolder dir("spr-jet");
   for (const DamageCase& c : cases) {
@@ -187,9 +186,8 @@ TEST(JetDamage, FixedColumnOfUnknownTypeKeepsItsBytes) {
   for (const char* fixture : {"small.mdb", "memo.mdb", "types.mdb", "empty.mdb", "nokray.mdb", "demo.mdb"}) {
     SCOPED_TRACE(fixture);
     JetFile file(JetFixture(fixture));
-    auto catalog = LoadJetTable(file, JetCatalogTable());
     bool found = false;
-    for (const JetTableEntry& e : JetCatalogTables(file, *catalog)) {
+    for (const JetTableEntry& e : ReadJetCatalog(file)) {
       if (e.name != "MSysAccessObjects") continue;
       found = true;
       EXPECT_FALSE(e.user);

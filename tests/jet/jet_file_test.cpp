@@ -273,7 +273,7 @@ TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
   Put32(dangling, page + begin, (29u << 8) | 40u);
   WriteFileBytes(dir.Path("dangling.mdb"), dangling);
   EXPECT_NE(
-      OpenAndRead(dir.Path("dangling.mdb")).error.find("is damaged: table 'kray': a moved row points outside its page"),
+      OpenAndRead(dir.Path("dangling.mdb")).error.find("is damaged: table 'kray': a relocated row points outside its page"),
       std::string::npos);
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// The pages that a table's pointers lead to (relocated rows, memo and OLE values), each read
+// from the file once and kept while the table is loaded, with a mark for each row that a
+// pointer has used.
+//
+// Pointers can lead anywhere in any order (rows relocated by edits, long values written over
+// years), so each page is read at most once however its rows are reached: the reads and the
+// memory follow from the pages pointed to, never from the number of pointers. The marks hold
+// a file to the rule that every row is reached by one pointer only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/jet/jet_file.h"
+
+class JetPointedPages {
+ public:
+  explicit JetPointedPages(const JetFile& file) : file_(file) {}
+
+  // The bytes of page `page` (inside the file: the caller checks), read on first use. They
+  // stay where they are until this object goes.
+  const std::uint8_t* Page(std::uint32_t page);
+
+  // Marks row `row` (below 256, as a pointer's row byte) of page `page` as used; false when
+  // it already was. The page must have been asked for with Page().
+  bool Use(std::uint32_t page, unsigned row);
+
+ private:
+  struct Slot {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint64_t used[4] = {};  // one bit per row a pointer can name
+  };
+  Slot& SlotOf(std::uint32_t page);
+
+  const JetFile& file_;
+  std::vector<std::uint32_t> slotOfPage_;  // 1 + the slot of each page read, 0: not read
+  std::vector<Slot> slots_;
+};

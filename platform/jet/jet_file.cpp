@@ -108,7 +108,11 @@ void JetFile::CheckHeader() {
     unrecognized(Format("its format version (%u) is not supported; %s", version, kOnlyJet4).c_str());
   }
   pageSize_ = 4096;
-  if (fileSize_ % pageSize_ != 0) Damaged("the file is truncated (its size is not a whole number of pages)");
+  if (fileSize_ % pageSize_ != 0) {
+    Damaged(Format("its size, %llu bytes, is not a whole number of %zu-byte pages (%llu bytes are over)",
+                   static_cast<unsigned long long>(fileSize_), pageSize_,
+                   static_cast<unsigned long long>(fileSize_ % pageSize_)));
+  }
   if (fileSize_ / pageSize_ < 3) Damaged("the file is truncated (it is too short to hold the catalog)");
   if (fileSize_ / pageSize_ > 0xFFFFFF) Damaged("the file is larger than a database can be");
   pageCount_ = static_cast<std::uint32_t>(fileSize_ / pageSize_);

@@ -13,7 +13,8 @@ class JetFile {
  public:
   // Opens and checks the file; raises EDatabaseError naming the file and what is wrong
   // (missing, unreadable, empty, not a Jet database, a Jet 3 or ACE (.accdb) database, which
-  // are not supported, truncated).
+  // are not supported, too short to hold the catalog, a size that is not a whole number of
+  // pages).
   explicit JetFile(std::string fileName);
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;

@@ -161,7 +161,7 @@ void CheckColumnSlots(const JetFile& file, const std::string& table, const std::
       fixed.push_back(&c);
     }
   }
-  std::sort(variable.begin(), variable.end(), [](auto* a, auto* b) { return a->varIndex < b->varIndex; });
+  std::stable_sort(variable.begin(), variable.end(), [](auto* a, auto* b) { return a->varIndex < b->varIndex; });
   for (std::size_t i = 1; i < variable.size(); ++i) {
     if (variable[i - 1]->varIndex == variable[i]->varIndex) {
       JetTableDamaged(file, table,
@@ -169,7 +169,7 @@ void CheckColumnSlots(const JetFile& file, const std::string& table, const std::
                              name(variable[i - 1]).c_str(), name(variable[i]).c_str(), variable[i]->varIndex));
     }
   }
-  std::sort(fixed.begin(), fixed.end(), [](auto* a, auto* b) { return a->fixedOffset < b->fixedOffset; });
+  std::stable_sort(fixed.begin(), fixed.end(), [](auto* a, auto* b) { return a->fixedOffset < b->fixedOffset; });
   for (std::size_t i = 1; i < fixed.size(); ++i) {
     const JetColumnDef *a = fixed[i - 1], *b = fixed[i];
     if (a->fixedOffset + a->fixedSize > b->fixedOffset) {

@@ -68,6 +68,17 @@ struct DamageCase {
 // note's long-value header at page 29 + 1877 (80,016 bytes in a chain of one row on each of
 // pages 31 to 50); the catalog row at page 14 + 2905 has its LvProp in row 0 of page 22.
 const std::size_t kSmallCatalogDef = 2 * kPage, kSmallKrayDef = 24 * kPage;
+// small.mdb: column entries of the catalog (Id, Name, Type; the name "Flags") and of kray
+// (vlad, note); kray's usage map row; kray's row table and its rows 0 to 2, which start at
+// 3998, 3896 and 3769; row 0's variable-size offset table (entry i at 2 * i before it).
+const std::size_t kSmallCatalogId = 8429, kSmallCatalogName = 8554, kSmallCatalogType = 8679,
+                  kSmallCatalogFlagsName = 8784;
+const std::size_t kSmallKrayVlad = 98453, kSmallKrayNote = 98553, kSmallKrayMap = 25 * kPage + 4027;
+const std::size_t kSmallKrayRows = 29 * kPage + 14, kSmallKrayRow1 = 29 * kPage + 3896,
+                  kSmallKrayRow2 = 29 * kPage + 3769, kSmallKrayRow0VarTable = 29 * kPage + 4091;
+// memo.mdb: the LvProp headers of catalog rows 3 and 16 (page 14), which point to rows 0 and
+// 2 of the long-value page 23 (row 15's to row 1).
+const std::size_t kMemoCatalogRow3LvProp = 61154, kMemoCatalogRow16LvProp = 59989;
 const std::size_t kMemoNoteHeader = 29 * kPage + 1877, kMemoCatalogLvProp = 14 * kPage + 2905;
 // Where the first row of a page with one row starts, for the pointer at its head.
 std::size_t FirstRow(const std::string& fixture, std::size_t page) {
@@ -116,6 +127,56 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'kray': page 29 of its definition is not a definition page"},
       {"too many columns", "small.mdb", {{kSmallKrayDef + 45, Le16(300)}},
        "table 'kray': its definition lists 300 columns; a table has at most 255"},
+      {"usage map names its bitmap page twice", "small.mdb", {{kSmallKrayMap + 5, Le32(30)}},
+       "table 'kray': its page usage map names page 30 twice"},
+
+      // Each row is used once: a relocated row's target is flagged deleted, so that the scan
+      // skips it, and no other pointer leads there; a long-value row belongs to one value.
+      {"relocated row points to a row the scan reads", "small.mdb",
+       {{kSmallKrayRows + 2 * 1, Le16(3896 | 0x4000)}, {kSmallKrayRow1, Le32(29u << 8)}},
+       "table 'kray': a relocated row points to row 0 of page 29, which the table also reads as a row of its own "
+       "(row 1 of page 29)"},
+      {"two relocated rows point to one row", "small.mdb",
+       {{kSmallKrayRows, Le16(3998 | 0x8000)},
+        {kSmallKrayRows + 2 * 1, Le16(3896 | 0x4000)},
+        {kSmallKrayRow1, Le32(29u << 8)},
+        {kSmallKrayRows + 2 * 2, Le16(3769 | 0x4000)},
+        {kSmallKrayRow2, Le32(29u << 8)}},
+       "table 'kray': a relocated row points to row 0 of page 29, which another relocated row points to as well "
+       "(row 2 of page 29)"},
+      {"two catalog values share a long-value row", "memo.mdb", {{kMemoCatalogRow16LvProp + 4, Le32(23u << 8 | 1)}},
+       "table 'MSysObjects': a memo or OLE value uses row 1 of page 23, which another memo or OLE value uses as well "
+       "(row 16 of page 14)"},
+      {"a long value among the table's own rows", "memo.mdb", {{kMemoCatalogRow3LvProp + 4, Le32(14u << 8)}},
+       "table 'MSysObjects': a memo or OLE value points to page 14, which holds the table's rows (row 3 of page 14)"},
+      {"a row's variable-size offsets go down", "small.mdb", {{kSmallKrayRow0VarTable - 2, Le16(60)}},
+       "table 'kray': a row's offsets are out of order (row 0 of page 29)"},
+
+      // Each column slot of a row belongs to one column.
+      {"no variable-size slots", "small.mdb", {{kSmallKrayDef + 43, Le16(0)}},
+       "table 'kray': its column 'numer' is variable-size column 0 of a row, but its definition gives rows 0 "
+       "variable-size columns"},
+      {"a column number beyond the limit", "small.mdb", {{kSmallKrayNote + 5, Le16(0x1F02)}},
+       "table 'kray': its column 'note' has the number 7938, but its definition numbers columns below 7"},
+      {"two columns with one number", "small.mdb", {{kSmallKrayVlad + 5, Le16(1)}},
+       "table 'kray': its columns 'numer' and 'vlad' have the same number 1"},
+      {"two columns in one variable-size slot", "small.mdb", {{kSmallKrayVlad + 7, Le16(0)}},
+       "table 'kray': its columns 'numer' and 'vlad' are the same variable-size column 0 of a row"},
+      {"fixed-size columns overlap", "small.mdb", {{kSmallCatalogType + 21, Le16(6)}},
+       "table 'MSysObjects': its columns 'ParentId' (bytes 4 to 8 of a row) and 'Type' (bytes 6 to 8) overlap"},
+      {"a fixed-size column beyond a page", "small.mdb", {{kSmallCatalogId + 21, Le16(4095)}},
+       "table 'MSysObjects': its column 'Id' lies at bytes 4095 to 4099 of a row, beyond any page"},
+
+      // The catalog's columns as its reader needs them.
+      {"catalog Type loses its fixed flag", "small.mdb", {{kSmallCatalogType + 15, {0x12}}},
+       "table 'MSysObjects': its columns 'Type' and 'Owner' are the same variable-size column 1 of a row"},
+      {"catalog Type variable-size in a slot of its own", "small.mdb",
+       {{kSmallCatalogDef + 43, Le16(12)}, {kSmallCatalogType + 15, {0x12}}, {kSmallCatalogType + 7, Le16(11)}},
+       "table 'MSysObjects': its column 'Type' is not a fixed-size INTEGER column"},
+      {"catalog Name not text", "small.mdb", {{kSmallCatalogName, {12}}},
+       "table 'MSysObjects': its column 'Name' is not a variable-size TEXT column"},
+      {"catalog without Flags", "small.mdb", {{kSmallCatalogFlagsName, {'G'}}},
+       "table 'MSysObjects': it has no column 'Flags'"},
   };
   TempFolder dir("spr-jet");
   for (const DamageCase& c : cases) {

@@ -110,6 +110,11 @@ TEST(JetFile, FilesThatAreNotDatabases) {
        "2000 to 2003 format (Jet 4) .mdb databases can be read."},
       {"header-then-noise.mdb", [&](const std::string& p) { WriteFileBytes(p, headerThenNoise); },
        "The database '%s' is damaged: "},
+      {"bytes-over.mdb", [&](const std::string& p) { WriteFileBytes(p, small + std::string(100, '\0')); },
+       "The database '%s' is damaged: its size, 127076 bytes, is not a whole number of 4096-byte pages (100 bytes are "
+       "over)."},
+      {"two-pages.mdb", [&](const std::string& p) { WriteFileBytes(p, small.substr(0, 2 * 4096)); },
+       "The database '%s' is damaged: the file is truncated (it is too short to hold the catalog)."},
   };
   for (const Case& c : cases) {
     std::string path = dir.Path(c.name);

@@ -8,3 +8,7 @@
 #include "tests/support/temp_folder.h"
 
 inline std::string JetFixture(const std::string& name) { return std::string(SPR_FIXTURES_DIR) + "/jet/" + name; }
+// Files written by Microsoft Access itself.
+inline std::string AccessFixture(const std::string& name) {
+  return std::string(SPR_FIXTURES_DIR) + "/access-written/" + name;
+}

@@ -1,0 +1,113 @@
+// Files written by Microsoft Access itself, and healthy shapes that hand-made fixtures lack:
+// relocated rows, deleted columns that Access still counts, fixed-length text, row counts
+// that Access left behind the rows. Every table of them reads, system tables included.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/ansi_string.h"
+#include "platform/core/little_endian.h"
+#include "platform/jet/jet_catalog.h"
+#include "platform/jet/jet_database.h"
+#include "platform/jet/jet_table_loader.h"
+#include "tests/jet/jet_test_support.h"
+
+namespace {
+
+// Each row of a table as "cell|cell|...", NULL as "@".
+std::vector<std::string> Rows(const JetTable& t) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    std::string line;
+    for (int c = 0; c < t.ColumnCount(); ++c) {
+      const Variant v = t.Value(r, c);
+      line += (c ? "|" : "") + (v.IsNull() ? std::string("@") : AnsiToUtf8(v.AsString()));
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::shared_ptr<const JetTable> UserTable(const std::string& path, const char* name) {
+  JetDatabase db(path);
+  return db.Table(name);
+}
+
+TEST(JetAccessFiles, EveryTableOfEveryFileReads) {
+  struct File {
+    const char* name;
+    std::vector<std::pair<std::string, int>> rows;  // tables whose row count is checked
+  } files[] = {
+      {"overflowTestV2000.mdb", {{"Table1", 7}}},
+      {"bigIndexTestV2000.mdb", {{"Table1", 0}}},
+      {"delColTestV2000.mdb", {{"Table1", 2}}},
+      {"fixedTextTestV2000.mdb", {{"users", 2}}},
+      {"fixedNumericTestV2000.mdb", {{"test", 1}}},
+      // MSysQueries' definition says 82 rows; it holds 90 (mdb-export reads 90 too).
+      {"queryTestV2000.mdb", {{"Table1", 0}, {"MSysQueries", 90}}},
+  };
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    JetFile file(AccessFixture(f.name));
+    std::vector<JetTableEntry> tables = ReadJetCatalog(file);
+    EXPECT_GE(tables.size(), 6u);  // the system tables and the user tables
+    std::size_t checked = 0;
+    for (const JetTableEntry& e : tables) {
+      SCOPED_TRACE(AnsiToUtf8(e.name));
+      std::shared_ptr<JetTable> t;
+      ASSERT_NO_THROW(t = LoadJetTable(file, e));
+      for (const auto& [name, rows] : f.rows) {
+        if (AnsiToUtf8(e.name) != name) continue;
+        EXPECT_EQ(t->RowCount(), rows);
+        ++checked;
+      }
+    }
+    EXPECT_EQ(checked, f.rows.size());
+  }
+}
+
+// Access relocated rows 3 and 5 when they grew: their places hold pointers to rows flagged
+// deleted on pages of their own. They read in their pointers' places. Column data2 was
+// deleted: the definition still counts it (10 variable-size columns and column numbers below
+// 10 for 9 columns).
+TEST(JetAccessFiles, RelocatedRowsReadInTheirPointersPlaces) {
+  auto t = UserTable(AccessFixture("overflowTestV2000.mdb"), "Table1");
+  ASSERT_EQ(t->ColumnCount(), 9);
+  EXPECT_EQ(AnsiToUtf8(t->Column(1).Name), "data3");
+  const std::vector<std::string> want = {
+      "row1col1|@|@|@|@|@|@|@|@",       "row2col1|row2col3|@|@|@|@|@|@|@",
+      "@|row3col3|@|@|@|@|@|row3col9|@", "row4col1|row4col2|@|@|@|@|@|@|@",
+      "@|row5col2|@|@|@|@|@|@|@",        "@|row6col2|row6col3|@|@|@|@|@|@",
+      "row7col1|@|@|@|@|row7col7|@|@|@",
+  };
+  EXPECT_EQ(Rows(*t), want);
+}
+
+TEST(JetAccessFiles, DeletedColumnsAndFixedLengthText) {
+  EXPECT_EQ(Rows(*UserTable(AccessFixture("delColTestV2000.mdb"), "Table1")),
+            (std::vector<std::string>{"0|2|foo|foo2", "3|5|bar|bar2"}));
+  auto users = UserTable(AccessFixture("fixedTextTestV2000.mdb"), "users");
+  ASSERT_EQ(users->RowCount(), 2);
+  EXPECT_EQ(AnsiToUtf8(users->Column(8).Name), "c_flag_");
+  EXPECT_EQ(Rows(*users)[1].substr(0, 43), "2|admin|X03MO1qnZdYdgyfeuILPmQ==|-1|Admin U");
+  EXPECT_EQ(AnsiToUtf8(users->Value(1, 8).AsString()), "N");
+}
+
+// A definition's row count is only a hint: one that says fewer rows than the pages hold, or
+// far more, still gives every row there is.
+TEST(JetAccessFiles, RowCountOfTheDefinitionIsOnlyAHint) {
+  TempFolder dir("spr-jet");
+  const std::string small = ReadFileBytes(JetFixture("small.mdb"));
+  for (std::uint32_t declared : {5u, 1000000000u}) {
+    SCOPED_TRACE(declared);
+    std::string d = small;
+    StoreU32LE(reinterpret_cast<std::uint8_t*>(d.data()) + 24 * 4096 + 16, declared);
+    const std::string path = dir.Path("count.mdb");
+    WriteFileBytes(path, d);
+    EXPECT_EQ(UserTable(path, "kray")->RowCount(), 21);
+  }
+}
+
+}  // namespace

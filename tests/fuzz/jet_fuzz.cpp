@@ -155,16 +155,18 @@ void WalkDatabase(const std::string& path) {
 std::string ReadFixture(const std::string& dir, const char* name) {
   std::string path = dir + "/" + name;
   std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read the fixture " + path + " (set SPR_JET_FIXTURES to the folder of the .mdb fixtures)");
+  if (!in) Fail("cannot read the fixture " + path + " (set SPR_JET_FIXTURES to the fixtures folder, which holds jet/ and access-written/)");
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const std::vector<std::string>& Fixtures() {
   static const std::vector<std::string> fixtures = [] {
     const char* env = std::getenv("SPR_JET_FIXTURES");
-    std::string dir = env && *env ? std::string(env) : std::string(SPR_FIXTURES_DIR) + "/jet";
+    std::string dir = env && *env ? std::string(env) : std::string(SPR_FIXTURES_DIR);
     std::vector<std::string> files;
-    for (const char* name : {"small.mdb", "memo.mdb", "types.mdb", "empty.mdb", "nokray.mdb", "demo.mdb"}) {
+    for (const char* name : {"jet/small.mdb", "jet/memo.mdb", "jet/types.mdb", "jet/empty.mdb", "jet/nokray.mdb",
+                             "jet/demo.mdb", "access-written/overflowTestV2000.mdb",
+                             "access-written/delColTestV2000.mdb"}) {
       files.push_back(ReadFixture(dir, name));
     }
     return files;

@@ -29,9 +29,10 @@
 void RunJetFuzzFile(const std::uint8_t* data, std::size_t size);
 
 // The file of the patch target's input:
-//   byte 0   the fixture, modulo the number of fixtures, in this order: small.mdb,
-//            memo.mdb, types.mdb, empty.mdb, nokray.mdb, demo.mdb (read once from
-//            $SPR_JET_FIXTURES, else from the build's fixtures folder, "<dir>/jet")
+//   byte 0   the fixture, modulo the number of fixtures, in this order: jet/small.mdb,
+//            jet/memo.mdb, jet/types.mdb, jet/empty.mdb, jet/nokray.mdb, jet/demo.mdb,
+//            access-written/overflowTestV2000.mdb, access-written/delColTestV2000.mdb
+//            (read once from the folder $SPR_JET_FIXTURES, else the build's fixtures folder)
 //   then patches, until the input ends:
 //            4 bytes  offset, little-endian, modulo the file's current size
 //            1 byte   n

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the Jet fuzz targets, made from the Jet fixtures.
 
-    python3 make_jet_seeds.py <fixtures/jet folder> <output folder>
-    python3 make_jet_seeds.py --show <fixtures/jet folder> <patch input> [<file to write>]
+    python3 make_jet_seeds.py <fixtures folder> <output folder>
+    python3 make_jet_seeds.py --show <fixtures folder> <patch input> [<file to write>]
 
 The second form reads an input of fuzz_jet_patch (a finding, say), prints its patches in
 plain words (fixture, page, offset within the page, bytes) and writes the patched file.
@@ -15,20 +15,26 @@ repository because the raw ones are whole database files.
 Each patch list damages one structure of a Jet 4 file, found by reading the fixture:
 the file header, page headers, row offset tables, usage maps, table definitions (counts,
 column definitions, column names, the definition's page chain), long-value (memo) pointers
-and chains, and the catalog's rows.
+and chains, and the catalog's rows. Others make shapes that a sound file may have and that
+the rules of the reader must tell from damage: rows relocated by Access (a real Access file
+among the fixtures) and by hand, rows and long-value rows that two pointers share, column
+slots two columns share or that the definition's counts leave out, tables of Yes/No, GUID and
+NUMERIC columns.
 """
 import os
 import struct
 import sys
 
 PAGE = 4096
-# The fixture order of the patch target's first byte (jet_fuzz.h).
-FIXTURES = ["small.mdb", "memo.mdb", "types.mdb", "empty.mdb", "nokray.mdb", "demo.mdb"]
+# The fixture order of the patch target's first byte (jet_fuzz.h), within the fixtures folder.
+FIXTURES = ["jet/small.mdb", "jet/memo.mdb", "jet/types.mdb", "jet/empty.mdb", "jet/nokray.mdb", "jet/demo.mdb",
+            "access-written/overflowTestV2000.mdb", "access-written/delColTestV2000.mdb"]
 
 # Jet 4 table definition layout.
 TDEF_NEXT = 4
 TDEF_LEN = 8
 TDEF_ROWS = 16
+TDEF_COL_LIMIT = 41
 TDEF_VAR_COLS = 43
 TDEF_COLS = 45
 TDEF_IDX = 47
@@ -39,7 +45,7 @@ TDEF_COLUMNS = 63
 REAL_IDX_SIZE = 12
 COLUMN_SIZE = 25
 COL_TYPE, COL_NUM, COL_VAR, COL_FLAGS, COL_FIXED, COL_SIZE = 0, 5, 7, 15, 21, 23
-MEMO, OLE, TEXT = 0x0C, 0x0B, 0x0A
+MEMO, OLE, TEXT, BOOL, GUID, NUMERIC = 0x0C, 0x0B, 0x0A, 0x01, 0x0F, 0x10
 
 
 def u16(b, o):
@@ -64,10 +70,10 @@ def pointer(page, row):
 
 
 class Fixture:
-    def __init__(self, folder, name):
-        self.name = name
-        self.index = FIXTURES.index(name)
-        with open(os.path.join(folder, name), "rb") as f:
+    def __init__(self, folder, path):
+        self.name = os.path.basename(path)
+        self.index = FIXTURES.index(path)
+        with open(os.path.join(folder, path), "rb") as f:
             self.data = f.read()
 
     def page(self, p):
@@ -79,15 +85,16 @@ class Fixture:
         return [p for p in range(len(self.data) // PAGE)
                 if self.data[p * PAGE] == 1 and self.data[p * PAGE + 4:p * PAGE + 8] == want]
 
-    def rows(self, p):
-        """(row number, start, end) of each row of data page p, offsets within the page."""
+    def rows(self, p, flags=0):
+        """(row number, start, end) of each row of data page p whose flags are `flags`,
+        offsets within the page."""
         pg = self.page(p)
         out = []
         end = PAGE
         for i in range(u16(pg, 12)):
             raw = u16(pg, 14 + 2 * i)
             start = raw & 0x1FFF
-            if not raw & 0xC000:
+            if raw & 0xC000 == flags:
                 out.append((i, start, end))
             end = start
         return out
@@ -359,7 +366,115 @@ def make_seeds(fx):
         else:
             continue
         break
+    add_used_twice_seeds(add, at, fx)
+    add_column_slot_seeds(add, at, fx)
     return seeds
+
+
+def add_used_twice_seeds(add, at, fx):
+    """Rows relocated as Access relocates them, and rows or long-value rows two pointers use."""
+    small, memo, overflow = fx["small.mdb"], fx["memo.mdb"], fx["overflowTestV2000.mdb"]
+    kray = small.table_page("kray")
+    page = small.pages_of(kray)[0]
+    rows = small.rows(page)
+    (r0, s0, e0), (r1, s1, e1), (r2, s2, _) = rows[0], rows[1], rows[2]
+    # Row 1 relocated by hand: its bytes copied below the lowest row as a new row flagged
+    # deleted, its own place a pointer to the copy.
+    count = u16(small.page(page), 12)
+    lowest = min(u16(small.page(page), 14 + 2 * i) & 0x1FFF for i in range(count))
+    copy_at = lowest - (e1 - s1)
+    relocated = [(at(page, copy_at), small.page(page)[s1:e1]), (at(page, 12), p16(count + 1)),
+                 (at(page, 14 + 2 * count), p16(copy_at | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
+                 (at(page, s1), pointer(page, count))]
+    add("relocated_kray_row", small, *relocated)
+    add("relocated_kray_row_target_live", small, *relocated, (at(page, 14 + 2 * count), p16(copy_at)))
+    add("relocated_kray_row_target_itself", small, *relocated, (at(page, s1), pointer(page, r1)))
+    add("relocated_kray_two_to_one", small, *relocated, (at(page, 14 + 2 * r2), p16(s2 | 0x4000)),
+        (at(page, s2), pointer(page, count)))
+    add("relocated_kray_to_live_row", small, (at(page, 14 + 2 * r1), p16(s1 | 0x4000)), (at(page, s1), pointer(page, r0)))
+    # Every row of kray a pointer to row 0, flagged deleted.
+    every = [(at(page, 14 + 2 * r0), p16(s0 | 0x8000))]
+    for r, s, _ in rows[1:]:
+        every += [(at(page, 14 + 2 * r), p16(s | 0x4000)), (at(page, s), pointer(page, r0))]
+    add("relocated_kray_all_to_one", small, *every)
+    # The real file's two relocated rows: to each other's target, to the pointer's own page,
+    # their targets no longer flagged deleted.
+    table1 = overflow.table_page("Table1")
+    pointers = [(p, r, s) for p in overflow.pages_of(table1) for r, s, _ in overflow.rows(p, 0x4000)]
+    if len(pointers) >= 2:
+        (p1, _, s1), (p2, _, s2) = pointers[:2]
+        add("overflow_both_to_first_target", overflow, (at(p2, s2), overflow.page(p1)[s1:s1 + 4]))
+        add("overflow_pointer_to_own_page", overflow, (at(p1, s1), pointer(p1, 0)))
+        target = u32(overflow.page(p1), s1)
+        tpage, trow = target >> 8, target & 0xFF
+        traw = u16(overflow.page(tpage), 14 + 2 * trow)
+        add("overflow_target_live", overflow, (at(tpage, 14 + 2 * trow), p16(traw & 0x1FFF)))
+        add("overflow_target_relocated_too", overflow, (at(tpage, 14 + 2 * trow), p16(traw | 0x4000)))
+    # Two values that use one long-value row, or one chain: catalog properties (single rows)
+    # and kray's long note (a chain) given to another row's note.
+    lvprop = memo.column(2, "LvProp")
+    singles = []
+    for p in memo.pages_of(2):
+        for row, _, _ in memo.rows(p):
+            f = memo.var_field(p, row, lvprop)
+            if f and f[1] - f[0] >= 12 and memo.page(p)[f[0] + 3] & 0xC0 == 0x40:
+                singles.append((p, f[0]))
+    if len(singles) >= 2:
+        (pa, oa), (pb, ob) = singles[:2]
+        add("lval_two_values_one_row", memo, (at(pb, ob + 4), memo.page(pa)[oa + 4:oa + 8]))
+        add("lval_value_in_table_rows", memo, (at(pb, ob + 4), pointer(pb, 0)))
+    mkray = memo.table_page("kray")
+    note = memo.column(mkray, "note")
+    headers = []
+    for p in memo.pages_of(mkray):
+        for row, _, _ in memo.rows(p):
+            f = memo.var_field(p, row, note)
+            if f and f[1] - f[0] >= 12:
+                headers.append((u32(memo.page(p), f[0]) & 0x3FFFFFFF, p, f[0]))
+    headers.sort()
+    if len(headers) >= 2:
+        _, lp, lo = headers[-1]
+        _, sp, so = headers[0]
+        add("lval_two_notes_one_chain", memo, (at(sp, so), memo.page(lp)[lo:lo + 12]))
+
+
+def add_column_slot_seeds(add, at, fx):
+    """Column slots two columns share, counts that leave slots out, and tables whose columns
+    are all Yes/No, GUID or NUMERIC."""
+    small, types, delcol = fx["small.mdb"], fx["types.mdb"], fx["delColTestV2000.mdb"]
+    kray = small.table_page("kray")
+    cols = {c["name"]: c for c in small.table(kray)}
+    numer, vlad, note = cols["numer"], cols["vlad"], cols["note"]
+    add("slots_var_count_zero", small, (at(kray, TDEF_VAR_COLS), p16(0)))
+    add("slots_var_count_one_less", small, (at(kray, TDEF_VAR_COLS), p16(5)))
+    add("slots_var_count_more", small, (at(kray, TDEF_VAR_COLS), p16(40)))
+    add("slots_col_limit_zero", small, (at(kray, TDEF_COL_LIMIT), p16(0)))
+    add("slots_col_limit_more", small, (at(kray, TDEF_COL_LIMIT), p16(300)))
+    add("slots_number_far", small, (at(kray, note["at"] + COL_NUM), p16(0x1F02)))
+    add("slots_number_twice", small, (at(kray, vlad["at"] + COL_NUM), p16(numer["num"])))
+    add("slots_var_twice", small, (at(kray, vlad["at"] + COL_VAR), p16(numer["var"])))
+    add("slots_var_gap", small, (at(kray, TDEF_VAR_COLS), p16(7)), (at(kray, note["at"] + COL_VAR), p16(6)))
+    catalog = {c["name"]: c for c in small.table(2)}
+    add("slots_fixed_overlap", small, (at(2, catalog["Type"]["at"] + COL_FIXED), p16(catalog["ParentId"]["fixed"] + 2)))
+    add("slots_fixed_beyond_page", small, (at(2, catalog["Id"]["at"] + COL_FIXED), p16(4095)))
+    add("catalog_type_not_fixed", small, (at(2, catalog["Type"]["at"] + COL_FLAGS), bytes([catalog["Type"]["flags"] & ~1])))
+    add("catalog_name_memo", small, (at(2, catalog["Name"]["at"] + COL_TYPE), bytes([MEMO])))
+    add("catalog_flags_renamed", small, (at(2, catalog["Flags"]["name_at"] + 2), b"G"))
+    table1 = delcol.table_page("Table1")
+    for c in delcol.table(table1):
+        add("delcol_%s_number_in_gap" % c["name"], delcol, (at(table1, c["at"] + COL_NUM), p16(1)))
+    # kray as a table of Yes/No columns (each a bit of the null mask; no variable-size part).
+    yes_no = [(at(kray, TDEF_VAR_COLS), p16(0))]
+    for c in cols.values():
+        yes_no += [(at(kray, c["at"] + COL_TYPE), bytes([BOOL])), (at(kray, c["at"] + COL_FLAGS), bytes([c["flags"] | 1]))]
+    add("kray_all_yes_no", small, *yes_no)
+    # alltypes' fixed columns as GUIDs or NUMERICs (wider than the bytes they had).
+    alltypes = types.table_page("alltypes")
+    for c in types.table(alltypes):
+        if c["flags"] & 1 and c["type"] not in (BOOL, GUID, NUMERIC):
+            add("alltypes_%s_as_guid" % c["name"].lower(), types, (at(alltypes, c["at"] + COL_TYPE), bytes([GUID])))
+            add("alltypes_%s_as_numeric" % c["name"].lower(), types, (at(alltypes, c["at"] + COL_TYPE), bytes([NUMERIC])),
+                (at(alltypes, c["at"] + 11), b"\x1c\x04"))
 
 
 def encode(fixture, patches):
@@ -386,7 +501,7 @@ def decode(fixtures, data):
     (fixture, [(file offset, bytes)]) with offsets already reduced, and the patched file."""
     if not data:
         return None, [], b""
-    fixture = fixtures[FIXTURES[data[0] % len(FIXTURES)]]
+    fixture = fixtures[os.path.basename(FIXTURES[data[0] % len(FIXTURES)])]
     file = bytearray(fixture.data)
     patches = []
     at = 1
@@ -406,7 +521,7 @@ def decode(fixtures, data):
 
 
 def show(source, patch_path, out_path):
-    fx = {name: Fixture(source, name) for name in FIXTURES}
+    fx = {os.path.basename(path): Fixture(source, path) for path in FIXTURES}
     with open(patch_path, "rb") as f:
         fixture, patches, data = decode(fx, f.read())
     print("fixture %s (%d bytes), patched file %d bytes" % (fixture.name if fixture else "-", len(fixture.data) if fixture else 0, len(data)))
@@ -429,7 +544,7 @@ def main():
         show(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
         return
     source, out = sys.argv[1], sys.argv[2]
-    fx = {name: Fixture(source, name) for name in FIXTURES}
+    fx = {os.path.basename(path): Fixture(source, path) for path in FIXTURES}
     seeds = make_seeds(fx)
     for folder in ("jet_patch", "jet_file"):
         path = os.path.join(out, folder)

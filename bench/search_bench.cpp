@@ -9,7 +9,8 @@
 // A run opens the query (the result is built and its row count read) and closes it: with
 // TADOQuery on a TADOConnection, as the program does; --raw times the Jet layer under them
 // alone (statement parsed, rows matched, the row-number result built).
-// --stats adds a line on stderr: stats  <ANSI text bytes of the table>  <peak RSS bytes>.
+// --stats adds a line on stderr: stats  <ANSI text bytes of the table>  <peak RSS bytes>  <bytes of
+// all its cells>.
 // Arguments are UTF-8; the values reach the query as ANSI (CP1251) text.
 
 #include <sys/resource.h>
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     if (stats) {
       rusage ru{};
       getrusage(RUSAGE_SELF, &ru);
-      std::fprintf(stderr, "stats\t%zu\t%ld\n", table->TextBytes(), ru.ru_maxrss * 1024L);
+      std::fprintf(stderr, "stats\t%zu\t%ld\t%zu\n", table->TextBytes(), ru.ru_maxrss * 1024L, table->CellBytes());
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "search-bench: %s\n", e.Message().c_str());

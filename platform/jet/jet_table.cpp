@@ -23,6 +23,16 @@ std::size_t JetTable::TextBytes() const {
   return total;
 }
 
+std::size_t JetTable::CellBytes() const {
+  std::size_t total = 0;
+  for (const JetColumn& c : columns_) {
+    total += c.arena.Size() + c.offsets.Count() * (c.offsets.Compact() ? 2 : 4) + c.ints.size() * sizeof(c.ints[0]) +
+             c.scaled.size() * sizeof(c.scaled[0]) + c.doubles.size() * sizeof(c.doubles[0]) +
+             c.bools.size() * sizeof(c.bools[0]) + c.nulls.size() * sizeof(c.nulls[0]);
+  }
+  return total;
+}
+
 bool JetTable::SearchText(int row, int col, std::string& buffer, std::string_view& text) const {
   const JetColumn& c = Data(col);
   if (c.IsNull(row)) return false;

@@ -84,6 +84,9 @@ class JetTable final : public TRowSource {
 
   // The ANSI text bytes of all text cells (TEXT, MEMO, GUID), for measuring memory use.
   std::size_t TextBytes() const;
+  // The bytes all cells take in memory: every kind of value (text and bytes with their cell
+  // offsets, numbers, dates, GUIDs, NUMERICs, Yes/No bits) and the null flags.
+  std::size_t CellBytes() const;
 
   // TRowSource
   int RowCount() const override { return rows_; }

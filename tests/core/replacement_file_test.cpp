@@ -286,6 +286,7 @@ TEST(ReplacementFile, NamesThatCannotBeWrittenAreRefusedBeforeAnyByteAndSayWhy) 
           Require(faults.empty(), faults);
         },
         &colleague);
+    if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
     EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
   } else {
     EXPECT_EQ(check(true), "");
@@ -373,6 +374,7 @@ void ExpectKeptAsAPlainWriteKeepsIt(const TKeepCase& c) {
         Replace(target, after);
       },
       c.writer ? &*c.writer : nullptr);
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
   ASSERT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 
   const struct stat now = StatOf(target);

@@ -20,10 +20,14 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Takes the ids; a process that may not change them (no root, or a container that withholds
+// the right) skips.
 void BecomeIds(const TChildIds& ids) {
   if (::setgroups(ids.groups.size(), ids.groups.data()) != 0 || ::setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
       ::setresuid(ids.uid, ids.uid, ids.uid) != 0) {
-    throw std::runtime_error(std::string("cannot change the child's ids: ") + std::strerror(errno));
+    const std::string why = std::string("cannot change the child's ids: ") + std::strerror(errno);
+    if (errno == EPERM) throw TChildSkip(why);
+    throw std::runtime_error(why);
   }
 }
 

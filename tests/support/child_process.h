@@ -31,7 +31,8 @@ struct TChildOutcome {
   std::string message;  // the failure or the reason for the skip
 };
 
-// Runs work in a child, as `ids` when given (changing ids needs root), and waits for it.
+// Runs work in a child, as `ids` when given, and waits for it. Where the ids may not be
+// changed (that needs root) the child is skipped.
 TChildOutcome RunInChild(const std::function<void()>& work, const TChildIds* ids = nullptr);
 
 // Throws std::runtime_error with `what` unless `condition` holds: the check of work run in a

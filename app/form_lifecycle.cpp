@@ -2,27 +2,9 @@
 
 #include <QComboBox>
 
+#include "app/directory_grid.h"
 #include "app/mainf.h"
-#include "platform/core/ansi_string.h"
 #include "platform/core/ini_file.h"
-
-namespace {
-
-// The grid's five columns: field, title, width in pixels (their proportions once fitted).
-struct TDirectoryColumn {
-  const char* field;
-  const char* caption;
-  int width;
-};
-constexpr TDirectoryColumn kColumns[] = {
-    {"numer", "Телефон", 65},
-    {"vlad", "Владелец", 275},
-    {"street", "Улица", 175},
-    {"numhome", "Дом", 60},
-    {"numdoor", "Квартира", 60},
-};
-
-}  // namespace
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
   const ProgramFiles files = LocateProgramFiles(executablePath_);
@@ -42,12 +24,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
   ADOConnection1.LoginPrompt = false;
   ADOConnection1.SetConnected(true);
 
-  for (const TDirectoryColumn& c : kColumns) {
-    TColumnX& column = DBS.Columns().Add();
-    column.SetFieldName(c.field);
-    column.Title().SetCaption(Utf8ToAnsi(c.caption));
-    column.SetWidth(c.width);
-  }
+  AddDirectoryColumns(DBS);
 
   fio_style->setCurrentIndex(0);  // "Слева"
 }

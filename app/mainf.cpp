@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "app/compact_combo_style.h"
+#include "app/directory_grid.h"
 #include "app/icons.h"
 #include "app/status_bar.h"
 #include "app/x11_caption.h"
@@ -35,17 +36,6 @@ constexpr int kOuterWidth = 700;
 constexpr int kOuterHeight = 400;
 constexpr int kGroupWidth = 676;
 constexpr int kGroupHeight = 136;
-
-// Tahoma, 8 points, Cyrillic, window text colour: the window's font, which every control
-// takes, and the grid's fonts.
-TFont WindowFont() {
-  TFont font;
-  font.Name = "Tahoma";
-  font.Size = 8;
-  font.Charset = RUSSIAN_CHARSET;
-  font.Color = clWindowText;
-  return font;
-}
 
 }  // namespace
 
@@ -171,23 +161,9 @@ void TForm1::CreateComponents() {
   kvart = edit("kvart", 424, 104, 97, kRightTop);
   export_ = button("export", "Экспорт", NotePadGlyph(), 96);
 
-  // The result grid: a title row, the indicator, resizable columns, lines, Tab between
-  // cells, no editing; no edit actions; columns fitted to the width; the window's font.
+  // The result grid (directory_grid.h); its columns come when the database is open.
   DBS.Name = "DBS";
-  DBS.Options = {dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete,
-                 dgCancelOnExit};
-  DBS.OptionsX = {dgxFixed3D, dgxHighlightFocus, dgxClearSelection, dgxDialogFind};
-  DBS.EditActions = {};
-  DBS.AutoFitColWidths = true;
-  DBS.Flat = false;
-  DBS.Color = clWindow;
-  DBS.FixedColor = clBtnFace;
-  DBS.FooterRowCount = 0;
-  DBS.UseMultiTitle = false;
-  DBS.Font = WindowFont();
-  DBS.TitleFont = WindowFont();
-  DBS.FooterFont = WindowFont();
-  DBS.FooterColor = clWindow;
+  ConfigureDirectoryGrid(DBS);
   DBS.SetDataSource(&DataSource1);
   DBSView = new TDBGridXView(DBS, this);
   DBSView->setObjectName(QStringLiteral("DBS"));

@@ -1,10 +1,11 @@
 // copy-bench FILE.mdb [STATEMENT-FILTER]
 //
 // Times the search window's copy command on a big result: `select * from kray` (or with a
-// `vlad like ?` filter when a pattern is given) shown in a grid with the window's five
-// columns and titles, copied with CopyGridSelection(grid, true) to a clipboard that keeps
-// only the byte counts of the four formats. Prints the rows, each format's size, the time, the peak RSS,
-// and the memory the copy added at its peak and kept afterwards.
+// `vlad like ?` filter when a pattern is given) shown in the search window's grid (its
+// options, fonts and five columns, app/directory_grid.h), copied with
+// CopyGridSelection(grid, true) to a clipboard that keeps only the byte counts of the four
+// formats. Prints the rows, each format's size, the time, the peak RSS, and the memory the
+// copy added at its peak and kept afterwards.
 
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <map>
 
+#include "app/directory_grid.h"
 #include "bench/memory_figures.h"
 #include "gridexport/edit/clipboard_transfer.h"
 #include "platform/core/clipboard.h"
@@ -57,16 +59,9 @@ int main(int argc, char** argv) {
 
     TDataSource source(&query);
     TDBGridX grid;
+    ConfigureDirectoryGrid(grid);
     grid.SetDataSource(&source);
-    const char* fields[] = {"numer", "vlad", "street", "numhome", "numdoor"};
-    const char* titles[] = {"Телефон", "Владелец", "Улица", "Дом", "Квартира"};
-    const int widths[] = {65, 275, 175, 60, 60};
-    for (int i = 0; i < 5; ++i) {
-      TColumnX& c = grid.Columns().Add();
-      c.SetFieldName(fields[i]);
-      c.Title().SetCaption(Utf8ToAnsi(titles[i]));
-      c.SetWidth(widths[i]);
-    }
+    AddDirectoryColumns(grid);
 
     TMemoryFigures memory;
     memory.Start();

@@ -24,8 +24,9 @@ void ExportGridToFile(const TDBGridXExportClass& exporterClass, TCustomDBGridX& 
 }
 
 void TDBGridXExport::ExportRowsToFile(const std::string& fileName, bool wholeDataSet) {
-  // The rows go to a new file that takes the name only when the run completed; a run that
-  // fails or is refused leaves the file of that name as it was, or absent.
+  // The rows reach the file only when the run completed; a run that fails or is refused
+  // leaves the file of that name as it was, or absent. A completed run changes nothing of the
+  // file but its contents: owner, group, mode, ACL and links stay (replacement_file.h).
   TReplacementFileStream file(fileName);
   ExportRowsToStream(file, wholeDataSet);
   file.Commit();

@@ -78,11 +78,13 @@ class TDBGridXExport {
   }
   // The driver.
   virtual void ExportRowsToStream(TStream& stream, bool wholeDataSet);
-  // Runs ExportRowsToStream on a new file beside fileName and puts it in fileName's place only
-  // when the run completed: a run that raises (a refused write, a refused export, any other
-  // failure) leaves the file of that name exactly as it was, or absent, and no other file.
-  // A completed run that wrote nothing leaves an empty file. The new file is made before the
-  // run starts, so a name that cannot be written is refused before anything is exported.
+  // Runs ExportRowsToStream on a staged file (TReplacementFileStream) whose bytes reach
+  // fileName only when the run completed: a run that raises (a refused write, a refused
+  // export, any other failure) leaves the file of that name exactly as it was, or absent, and
+  // no other file; a completed one changes nothing of it but its contents (owner, group,
+  // mode, ACL and links stay). A completed run that wrote nothing leaves an empty file. The
+  // staged file is made before the run starts, so a name that cannot be written is refused
+  // before anything is exported.
   virtual void ExportRowsToFile(const std::string& fileName, bool wholeDataSet);
 
   // ---- footer values ----

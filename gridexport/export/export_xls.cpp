@@ -25,9 +25,25 @@ std::string GroupedDigits(std::int64_t n) {
   return n < 0 ? "-" + out : out;
 }
 
-[[noreturn]] void RaiseTooManyRows(std::int64_t count) {
-  throw EXlsSheetLimitError("An Excel sheet holds at most 65,536 rows; this export has " + GroupedDigits(count) +
+// "1 footer row", "2 footer rows"
+std::string Counted(std::int64_t n, const char* what) { return GroupedDigits(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// The refusal of a run of `rows` sheet rows. `parts` says what they are made of when that is
+// known and more than records alone: "65,536 records and the title row".
+[[noreturn]] void RaiseTooManyRows(std::int64_t rows, const std::string& parts = {}) {
+  throw EXlsSheetLimitError("An Excel sheet holds at most 65,536 rows; this export has " + GroupedDigits(rows) +
+                            (parts.empty() ? "" : " (" + parts + ")") +
                             ". Export fewer rows or choose another format.");
+}
+
+// What the sheet rows of a run are: "65,535 records, the title row and 1 footer row"; empty
+// when they are records only.
+std::string RowParts(std::int64_t records, bool title, int footers) {
+  if (!title && footers == 0) return {};
+  std::string parts = Counted(records, "record");
+  if (title) parts += footers > 0 ? ", the title row" : " and the title row";
+  if (footers > 0) parts += " and " + Counted(footers, "footer row");
+  return parts;
 }
 
 [[noreturn]] void RaiseTooManyColumns(std::int64_t columns) {
@@ -157,10 +173,12 @@ std::int64_t TDBGridXExportAsXLS::CountRecords() const {
 
 void TDBGridXExportAsXLS::BeginDocument() {
   if (ExportColumns->Count() > kMaxColumns) RaiseTooManyColumns(ExportColumns->Count());
-  // The refusal names the records, the number the user sees counted, not the sheet's rows.
+  // The refusal counts sheet rows, as the limit does, and names the records among them (the
+  // number the user sees counted) when a title or footer row adds to them.
   const std::int64_t records = CountRecords();
-  const std::int64_t rows = (Grid->Options.Contains(dgTitles) ? 1 : 0) + records + Grid->FooterRowCount;
-  if (rows > kMaxRows) RaiseTooManyRows(records);
+  const bool title = Grid->Options.Contains(dgTitles);
+  const std::int64_t rows = (title ? 1 : 0) + records + Grid->FooterRowCount;
+  if (rows > kMaxRows) RaiseTooManyRows(rows, RowParts(records, title, Grid->FooterRowCount));
   WriteWords(*Stream, {kBof, 8, 0x0000, 0x0010, 0x0000, 0x0000});
   WriteWords(*Stream, {kCodePage, 2, static_cast<std::uint16_t>(kAnsiCodePage)});
 }

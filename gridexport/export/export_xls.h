@@ -11,9 +11,12 @@
 // Limits: a sheet holds at most 65,536 rows (title, records and footers together) and 256
 // columns (the columns of an Excel 97-2003 sheet; readers refuse more). A run that would pass
 // either raises EXlsSheetLimitError before BOF is written, the records counted without moving
-// the data set; the message names the number of records (what the user sees counted). A LABEL text longer than 65,527 bytes is cut to 65,527 bytes. No record is
-// ever written with a field that overflows: should the run write more cells than it counted
-// (an event handler adding records), the record that would not fit raises the same error.
+// the data set; the message gives the sheet rows the run needs and, when a title or footer
+// row adds to them, the records among them (the number the user sees counted): "this export
+// has 65,537 (65,536 records and the title row)". A LABEL text longer than 65,527 bytes is
+// cut to 65,527 bytes. No record is ever written with a field that overflows: should the run
+// write more cells than it counted (an event handler adding records), the record that would
+// not fit raises the same error.
 
 #include <cstdint>
 #include <initializer_list>

@@ -18,6 +18,9 @@ std::string SystemMessage(int errnum) {
 EFCreateError::EFCreateError(const std::string& path, int errnum)
     : EStreamError("Cannot create file \"" + path + "\". " + SystemMessage(errnum)) {}
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& obstacle, int errnum)
+    : EStreamError("Cannot create file \"" + path + "\". " + obstacle + ": " + SystemMessage(errnum)) {}
+
 EFOpenError::EFOpenError(const std::string& path, int errnum)
     : EStreamError("Cannot open file \"" + path + "\". " + SystemMessage(errnum)) {}
 

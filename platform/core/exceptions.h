@@ -42,6 +42,9 @@ class EFCreateError : public EStreamError {
  public:
   // "Cannot create file "<path>". <system message>"
   EFCreateError(const std::string& path, int errnum);
+  // "Cannot create file "<path>". <obstacle>: <system message>", for an error whose cause is
+  // not the file the path names: "The folder "/home/a" refuses new files: Permission denied".
+  EFCreateError(const std::string& path, const std::string& obstacle, int errnum);
 };
 class EFOpenError : public EStreamError {
  public:

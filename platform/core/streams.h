@@ -121,15 +121,18 @@ class TFileStream : public TStream {
   TFileStream(std::string fullPath, int fd) : path_(std::move(fullPath)), fd_(fd) {}
   // The absolute, normalized form of a file name (the name itself when that cannot be had).
   static std::string FullPath(const std::string& fileName);
+  // Writes out what is buffered; raises EWriteError when the system refuses it.
+  void Flush();
   // Writes out what is buffered and has the system put the file's bytes on the disk; raises
   // EWriteError when it refuses.
   void Sync();
   // Closes the file without writing out what is buffered; nothing raises.
   void Discard();
   [[noreturn]] void RaiseWriteError(int errnum) const;
+  // The open file's descriptor (-1 once closed).
+  int Handle() const { return fd_; }
 
  private:
-  void Flush();
   // Writes count bytes at the file offset, unbuffered; raises EWriteError when the system
   // refuses them.
   void WriteAt(const char* p, std::int64_t count, std::int64_t offset);

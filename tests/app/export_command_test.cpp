@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/app/app_test_support.h"
 #include "tests/support/file_bytes.h"
@@ -128,13 +130,20 @@ TEST(ExportCommand, ATypeOutsideTheFiveExportsNothing) {
 }
 
 TEST(ExportCommand, AnExistingFileIsReplacedAndAnEmptyResultIsWrittenToo) {
+  // The file has a second hard link and a mode of its own: the export replaces its contents
+  // and keeps both, as the library's export does.
   TExportTest t;
   t.folder.WriteFile("old.txt", std::string(10000, 'x'));
+  ASSERT_EQ(::link(t.folder.Path("old.txt").c_str(), t.folder.Path("old-link.txt").c_str()), 0);
+  ::chmod(t.folder.Path("old.txt").c_str(), 0604);
   t.form->fio_style->setCurrentIndex(2);
   t.Search(QString::fromUtf8("Нет такого"));
   ASSERT_EQ(t.form->ADOQuery1.RecordCount(), 0);
   t.Export("old.txt", 1);
-  EXPECT_EQ(ReadFileBytes(t.folder.Path("old.txt")), Utf8ToAnsi("Телефон\tВладелец\tУлица\tДом\tКвартира"));
+  const std::string titles = Utf8ToAnsi("Телефон\tВладелец\tУлица\tДом\tКвартира");
+  EXPECT_EQ(ReadFileBytes(t.folder.Path("old.txt")), titles);
+  EXPECT_EQ(ReadFileBytes(t.folder.Path("old-link.txt")), titles);
+  EXPECT_EQ(std::filesystem::status(t.folder.Path("old.txt")).permissions(), std::filesystem::perms(0604));
 }
 
 TEST(ExportCommand, TheBusyCursorShowsFromTheClosedDialogToTheEndOfTheRun) {

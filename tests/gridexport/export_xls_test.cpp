@@ -231,12 +231,14 @@ TEST(XlsExport, SheetLimits) {
     int footers;
     int selection;  // 0 everything, 1 bookmarks of the first 65,537 records, 2 a rectangle over records 2..65,538
     bool wholeDataSet;
-    const char* refused;  // the record count the error names, or nullptr when the export fits
+    const char* refused;  // what the error says the export has, or nullptr when the export fits
   };
   const Case cases[] = {
       {"65,536 records exactly fit", 65536, false, 0, 0, false, nullptr},
-      {"a title row more does not; the records are counted", 65536, true, 0, 0, false, "65,536"},
-      {"nor a footer row more", 65535, true, 1, 0, false, "65,535"},
+      {"a title row more does not: sheet rows, and the records among them", 65536, true, 0, 0, false,
+       "65,537 (65,536 records and the title row)"},
+      {"nor a footer row more", 65535, true, 1, 0, false, "65,537 (65,535 records, the title row and 1 footer row)"},
+      {"records and footer rows", 65535, false, 2, 0, false, "65,537 (65,535 records and 2 footer rows)"},
       {"a selection of 65,537 records", 70000, false, 0, 1, false, "65,537"},
       {"a rectangle of 65,537 records", 70000, false, 0, 2, false, "65,537"},
       {"the whole data set beyond a small selection", 70000, false, 0, 2, true, "70,000"},
@@ -295,8 +297,8 @@ TEST(XlsExport, ARefusedFileExportLeavesTheFileAsItWas) {
       ADD_FAILURE() << "not refused";
     } catch (const EXlsSheetLimitError& e) {
       EXPECT_EQ(e.Message(),
-                "An Excel sheet holds at most 65,536 rows; this export has 65,537. Export fewer rows or choose "
-                "another format.");
+                "An Excel sheet holds at most 65,536 rows; this export has 65,538 (65,537 records and the title "
+                "row). Export fewer rows or choose another format.");
     }
   }
   EXPECT_EQ(Hex(folder.ReadFile("keep.xls")), Hex(good));

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/directory_grid.h"
 #include "platform/data/data_source.h"
 #include "platform/grid/view/dbgridx_view.h"
 #include "platform/grid/view/grid_find.h"
@@ -26,33 +27,15 @@ int main(int argc, char** argv) {
   ds.Open();
   TDataSource source(&ds);
   TDBGridX grid;
-  grid.Options = {dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit};
-  grid.AutoFitColWidths = true;
-  TFont tahoma;
-  tahoma.Name = "Tahoma";
-  tahoma.Size = 8;
-  tahoma.Charset = RUSSIAN_CHARSET;
-  grid.Font = grid.TitleFont = grid.FooterFont = tahoma;
+  // The search window's grid, its last three titles under one "Адрес", two footer rows.
+  ConfigureDirectoryGrid(grid);
   grid.UseMultiTitle = true;
   grid.FooterRowCount = 2;
   grid.SetDataSource(&source);
-
-  struct Spec {
-    const char* field;
-    const char* caption;
-    int width;
-  };
-  const Spec specs[] = {{"numer", "Телефон", 65},
-                        {"vlad", "Владелец", 275},
-                        {"street", "Адрес|Улица", 175},
-                        {"numhome", "Адрес|Дом", 60},
-                        {"numdoor", "Адрес|Квартира", 60}};
-  for (const Spec& s : specs) {
-    TColumnX& c = grid.Columns().Add();
-    c.SetFieldName(s.field);
-    c.Title().SetCaption(Utf8ToAnsi(s.caption));
-    c.SetWidth(s.width);
-  }
+  AddDirectoryColumns(grid);
+  grid.Columns()[2].Title().SetCaption(Utf8ToAnsi("Адрес|Улица"));
+  grid.Columns()[3].Title().SetCaption(Utf8ToAnsi("Адрес|Дом"));
+  grid.Columns()[4].Title().SetCaption(Utf8ToAnsi("Адрес|Квартира"));
   // Footer row 0: a caption and the count of records; row 1: the sums of the numbers.
   TColumnX& owner = grid.Columns()[1];
   owner.Footers().Add().ValueType = fvtCount;
@@ -69,7 +52,7 @@ int main(int argc, char** argv) {
     c.Footers().Add();
     c.Footers().Add().ValueType = fvtSum;
   }
-  TFont bold = tahoma;
+  TFont bold = WindowFont();
   bold.Style.Include(fsBold);
   for (int i = 0; i < 5; ++i) {
     for (int r = 0; r < 2; ++r) grid.Columns()[i].FooterForRow(r).SetFont(bold);

@@ -134,9 +134,9 @@ TEST(GridViewData, AMillionRowsArePaintedByReadingOnlyTheRowsOnScreen) {
   ds.Open();
   TDataSource source(&ds);
   TDBGridX grid;
-  TDirectoryGrid::ConfigureSearchWindowGrid(grid);
+  ConfigureDirectoryGrid(grid);
   grid.SetDataSource(&source);
-  TDirectoryGrid::AddDirectoryColumns(grid);
+  AddDirectoryColumns(grid);
   TDBGridXView view(grid);
   view.resize(673, 400);
   view.show();

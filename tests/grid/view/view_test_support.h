@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/directory_grid.h"
 #include "platform/core/dialogs.h"
 #include "platform/data/mem_data_set.h"
 #include "platform/grid/view/dbgridx_view.h"
@@ -76,7 +77,7 @@ class TEventCounter : public TDataSetObserver {
   int counts[6] = {};
 };
 
-// The search window's grid (its options, fonts and five columns) over an editable
+// The search window's grid (its options, fonts and five columns, app/directory_grid.h) over an editable
 // directory of `rows` records: numer "n<i>", vlad "owner <i>", street "street <i % 3>",
 // numhome "<i>", numdoor "<i % 5>".
 struct TDirectoryGrid {
@@ -99,7 +100,7 @@ struct TDirectoryGrid {
       ds.Post();
     }
     ds.First();
-    ConfigureSearchWindowGrid(grid);
+    ConfigureDirectoryGrid(grid);
     grid.SetDataSource(&source);
     AddDirectoryColumns(grid);
     view = std::make_unique<TDBGridXView>(grid);
@@ -108,27 +109,6 @@ struct TDirectoryGrid {
     QApplication::processEvents();
   }
   ~TDirectoryGrid() { view.reset(); }
-
-  static void ConfigureSearchWindowGrid(TDBGridX& g) {
-    g.Options = {dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit};
-    g.AutoFitColWidths = true;
-    TFont tahoma;
-    tahoma.Name = "Tahoma";
-    tahoma.Size = 8;
-    tahoma.Charset = RUSSIAN_CHARSET;
-    g.Font = g.TitleFont = g.FooterFont = tahoma;
-  }
-  static void AddDirectoryColumns(TDBGridX& g) {
-    const char* fields[] = {"numer", "vlad", "street", "numhome", "numdoor"};
-    const char* captions[] = {"Телефон", "Владелец", "Улица", "Дом", "Квартира"};
-    const int widths[] = {65, 275, 175, 60, 60};
-    for (int i = 0; i < 5; ++i) {
-      TColumnX& c = g.Columns().Add();
-      c.SetFieldName(fields[i]);
-      c.Title().SetCaption(Utf8ToAnsi(captions[i]));
-      c.SetWidth(widths[i]);
-    }
-  }
 
   int Row() const { return ds.CurrentDisplayRow(); }
   TBookmark At(int row) const { return ds.DisplayRowBookmark(row); }

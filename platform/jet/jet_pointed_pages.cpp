@@ -5,7 +5,7 @@ JetPointedPages::Slot& JetPointedPages::SlotOf(std::uint32_t page) {
   std::uint32_t& slot = slotOfPage_[page];
   if (slot == 0) {
     Slot s;
-    s.bytes = std::make_unique<std::uint8_t[]>(file_.PageSize());
+    s.bytes.reset(new std::uint8_t[file_.PageSize()]);  // filled by the read
     file_.ReadPages(page, 1, s.bytes.get());
     slots_.push_back(std::move(s));
     slot = static_cast<std::uint32_t>(slots_.size());

@@ -71,6 +71,7 @@ class Loader {
   void ReadDefinition(const JetTableDef& def);
   void ReserveRows(const JetTableDef& def);
   void ReadPage(const std::uint8_t* page, std::uint32_t pg);
+  void PrefetchRelocatedRows(const std::uint8_t* page, unsigned count);
   // The bytes of the row a relocated row's pointer `ptr` leads to.
   std::pair<const std::uint8_t*, std::size_t> RelocatedRow(std::uint32_t ptr);
   void ReadRow(const std::uint8_t* row, std::size_t len);
@@ -259,9 +260,7 @@ void Loader::ReadDefinition(const JetTableDef& def) {
 }
 
 const std::uint8_t* Loader::PointedPage(std::uint32_t pg, const char* what) {
-  if (const std::string outside = JetPageOutsideFile(file_, pg); !outside.empty()) {
-    Damaged(std::string(what) + " points to " + outside);
-  }
+  if (pg == 0 || pg >= file_.PageCount()) Damaged(std::string(what) + " points to " + JetPageOutsideFile(file_, pg));
   const std::uint8_t* page = pointed_.Page(pg);
   if (page[0] != kJetDataPage) {
     Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(pg)));
@@ -277,6 +276,7 @@ void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
     Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
   }
   pageNo_ = pg;
+  PrefetchRelocatedRows(page, count);
   for (unsigned r = 0; r < count; ++r) {
     rowNo_ = r;
     inRow_ = true;
@@ -294,6 +294,34 @@ void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
     }
   }
   inRow_ = false;
+}
+
+// Relocated rows lie on pages read at random (edits relocate rows in any order), so each costs
+// a few trips to memory; asking for the rows of a whole page at once lets those overlap. Only
+// pages inside the file are touched here: the reading below checks everything.
+void Loader::PrefetchRelocatedRows(const std::uint8_t* page, unsigned count) {
+  const std::uint8_t* targets[256];
+  unsigned rows[256];
+  unsigned n = 0;
+  for (unsigned r = 0; r < count && n < 256; ++r) {
+    const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
+    if ((raw & (kJetDeletedRow | kJetRelocatedRow)) != kJetRelocatedRow) continue;
+    const std::size_t begin = raw & kJetRowOffsetMask;
+    if (begin + 4 > pageSize_) continue;
+    const std::uint32_t ptr = LoadU32LE(page + begin);
+    if (ptr >> 8 == 0 || ptr >> 8 >= file_.PageCount()) continue;
+    targets[n] = pointed_.Page(ptr >> 8);
+    rows[n] = ptr & 0xFF;
+    __builtin_prefetch(targets[n] + kJetRowTableOffset + 2 * rows[n]);
+    ++n;
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    const std::size_t at = kJetRowTableOffset + 2 * rows[i];
+    if (at + 2 > pageSize_) continue;
+    const std::size_t begin = LoadU16LE(targets[i] + at) & kJetRowOffsetMask;
+    __builtin_prefetch(targets[i] + begin);
+    if (begin + 64 < pageSize_) __builtin_prefetch(targets[i] + begin + 64);
+  }
 }
 
 // The row a pointer leads to is on a data page of this table and flagged deleted, as Jet

@@ -84,7 +84,7 @@ void AppendCell(std::string& out, const JetColumn& col, int r) {
       if (col.jetType == MDB_DATETIME) AppendDateTime(out, col.doubles[row]);
       else AppendPrintf(out, "%.17g", col.doubles[row]);
       break;
-    case JetStorage::Boolean: out += col.bools[row] ? '1' : '0'; break;
+    case JetStorage::Boolean: out += col.Bool(r) ? '1' : '0'; break;
   }
 }
 

@@ -135,6 +135,18 @@ class Fixture:
         offsets = [u16(pg, last - mask - 3 - 2 * i) for i in range(var_count + 1)]
         return start + offsets[col["var"]], start + offsets[col["var"] + 1]
 
+    def long_value_headers(self, tdef_page, name):
+        """(page, start within the page) of the 12-byte memo or OLE header of each live row's
+        value of the column `name` (values without a header left out)."""
+        col = self.column(tdef_page, name)
+        out = []
+        for p in self.pages_of(tdef_page):
+            for row, _, _ in self.rows(p):
+                f = self.var_field(p, row, col)
+                if f and f[1] - f[0] >= 12:
+                    out.append((p, f[0]))
+        return out
+
     def fixed_field(self, p, row, col):
         _, start, _ = next(r for r in self.rows(p) if r[0] == row)
         return start + 2 + col["fixed"]
@@ -290,14 +302,7 @@ def make_seeds(fx):
 
     # ---- long-value pointers: memo.mdb's kray.note
     mkray = memo.table_page("kray")
-    note = memo.column(mkray, "note")
-    found = []
-    for p in memo.pages_of(mkray):
-        for row, _, _ in memo.rows(p):
-            f = memo.var_field(p, row, note)
-            if f and f[1] - f[0] >= 12:
-                flags = memo.page(p)[f[0] + 3]
-                found.append((flags, p, f[0]))
+    found = [(memo.page(p)[o + 3], p, o) for p, o in memo.long_value_headers(mkray, "note")]
     chained = [x for x in found if x[0] & 0xC0 == 0]
     single = [x for x in found if x[0] & 0xC0 == 0x40]
     inline = [x for x in found if x[0] & 0x80]
@@ -412,26 +417,13 @@ def add_used_twice_seeds(add, at, fx):
         add("overflow_target_relocated_too", overflow, (at(tpage, 14 + 2 * trow), p16(traw | 0x4000)))
     # Two values that use one long-value row, or one chain: catalog properties (single rows)
     # and kray's long note (a chain) given to another row's note.
-    lvprop = memo.column(2, "LvProp")
-    singles = []
-    for p in memo.pages_of(2):
-        for row, _, _ in memo.rows(p):
-            f = memo.var_field(p, row, lvprop)
-            if f and f[1] - f[0] >= 12 and memo.page(p)[f[0] + 3] & 0xC0 == 0x40:
-                singles.append((p, f[0]))
+    singles = [(p, o) for p, o in memo.long_value_headers(2, "LvProp") if memo.page(p)[o + 3] & 0xC0 == 0x40]
     if len(singles) >= 2:
         (pa, oa), (pb, ob) = singles[:2]
         add("lval_two_values_one_row", memo, (at(pb, ob + 4), memo.page(pa)[oa + 4:oa + 8]))
         add("lval_value_in_table_rows", memo, (at(pb, ob + 4), pointer(pb, 0)))
-    mkray = memo.table_page("kray")
-    note = memo.column(mkray, "note")
-    headers = []
-    for p in memo.pages_of(mkray):
-        for row, _, _ in memo.rows(p):
-            f = memo.var_field(p, row, note)
-            if f and f[1] - f[0] >= 12:
-                headers.append((u32(memo.page(p), f[0]) & 0x3FFFFFFF, p, f[0]))
-    headers.sort()
+    headers = sorted((u32(memo.page(p), o) & 0x3FFFFFFF, p, o)
+                     for p, o in memo.long_value_headers(memo.table_page("kray"), "note"))
     if len(headers) >= 2:
         _, lp, lo = headers[-1]
         _, sp, so = headers[0]

@@ -43,7 +43,7 @@ class EFCreateError : public EStreamError {
   // "Cannot create file "<path>". <system message>"
   EFCreateError(const std::string& path, int errnum);
   // "Cannot create file "<path>". <obstacle>: <system message>", for an error whose cause is
-  // not the file the path names: "The folder "/home/a" refuses new files: Permission denied".
+  // not the file the path names: "The folder "/srv/exports" refuses new files: Permission denied".
   EFCreateError(const std::string& path, const std::string& obstacle, int errnum);
 };
 class EFOpenError : public EStreamError {

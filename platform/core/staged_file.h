@@ -4,7 +4,7 @@
 // It is made in a given folder, readable and writable by the user only (created with mode
 // 0600), so that nobody else can open it and keep reading through that descriptor.
 // Where the file system allows, it is an unnamed file (O_TMPFILE): it has no name in the
-// folder until Link or Replace gives it one, so a program killed while writing leaves
+// folder until Place gives it one, so a program killed while writing leaves
 // nothing behind. Elsewhere it has a hidden name made from the target's (".name.Ab3xY9"),
 // which Remove takes away again.
 //

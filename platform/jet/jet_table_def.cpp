@@ -127,8 +127,8 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
 
 // Holds the definition to the rule that each column slot of a row belongs to one column (see
 // the header). The columns are sorted by number.
-void CheckColumnSlots(const JetFile& file, const std::string& table, const std::size_t pageSize,
-                      const JetTableDef& def) {
+void CheckColumnSlots(const JetFile& file, const std::string& table, const JetTableDef& def) {
+  const std::size_t pageSize = file.PageSize();
   auto name = [](const JetColumnDef* c) { return AnsiToUtf8(c->name); };
   std::vector<const JetColumnDef*> variable, fixed;
   const JetColumnDef* previous = nullptr;
@@ -260,7 +260,7 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   }
   std::stable_sort(def.columns.begin(), def.columns.end(),
                    [](const JetColumnDef& a, const JetColumnDef& b) { return a.number < b.number; });
-  CheckColumnSlots(file, table, file.PageSize(), def);
+  CheckColumnSlots(file, table, def);
 
   // The usage map is a row of some page: [page << 8 | row].
   const std::uint32_t mapPage = usageMap >> 8;

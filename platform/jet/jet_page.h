@@ -19,11 +19,15 @@ inline constexpr std::size_t kJetPageOwnerOffset = 4;
 inline constexpr std::size_t kJetRowCountOffset = 12;
 inline constexpr std::size_t kJetRowTableOffset = 14;
 inline constexpr std::uint16_t kJetRowOffsetMask = 0x1FFF;
+// A pointer names a row with one byte, so a data page holds at most 256 rows.
+inline constexpr unsigned kJetMaxRowsOfPage = 256;
 // Flags of a row offset. A deleted row is skipped by a table scan; Jet also marks so the row
 // a relocated row's pointer leads to, so that only the pointer reaches it. A relocated row's
 // place holds a 4-byte pointer (page << 8 | row) to where its bytes went when it grew.
 inline constexpr std::uint16_t kJetDeletedRow = 0x8000;
 inline constexpr std::uint16_t kJetRelocatedRow = 0x4000;
+// Long-value pages (memo and OLE values) name no table as their owner but carry "LVAL" there.
+inline constexpr std::uint8_t kJetLongValueOwner[4] = {'L', 'V', 'A', 'L'};
 
 // The bounds [begin, end) of row `row` of a data page (a row ends where the row before it
 // starts; row 0 at the page's end), flags masked off; false when the page has no such row or

@@ -122,6 +122,7 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
     // A kind of map this reader does not know: every page of the file that says it belongs
     // to the table is read (the loader checks each page's owner).
     for (std::uint32_t p = 1; p < pageCount; ++p) def.dataPages.push_back(p);
+    def.mapOfEveryPage = true;
   }
 }
 

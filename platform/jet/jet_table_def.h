@@ -46,6 +46,8 @@ struct JetTableDef {
   std::vector<JetColumnDef> columns;     // in the order of their numbers
   std::vector<std::uint32_t> dataPages;  // ascending, each inside the file (every page when
                                          // the usage map is of a kind this reader does not know)
+  bool mapOfEveryPage = false;           // dataPages holds every page of the file, the table's
+                                         // own among others
 };
 
 // Reads the definition on page `page`. `tableName` (UTF-8) goes into damage messages.

@@ -8,14 +8,16 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
+#include "platform/jet/jet_load_memory.h"
+#include "platform/jet/jet_load_place.h"
+#include "platform/jet/jet_long_values.h"
 #include "platform/jet/jet_page.h"
 #include "platform/jet/jet_pointed_pages.h"
+#include "platform/jet/jet_row_layout.h"
+#include "platform/jet/jet_row_scan.h"
 #include "platform/jet/jet_text.h"
 
 namespace {
-
-constexpr std::size_t kLongValueHeader = 12;  // memo / OLE header within the row
-constexpr std::uint32_t kRunPages = 64;       // pages read with one call
 
 // Powers of ten as unsigned 128-bit values.
 unsigned __int128 Pow10(int n) {
@@ -35,14 +37,10 @@ std::string U128Text(unsigned __int128 v) {
   return std::string(buf + i, sizeof buf - static_cast<std::size_t>(i));
 }
 
-// How one column is found in a row and kept.
+// How one column's values are kept.
 struct ColumnPlan {
   int type = 0;
-  bool fixed = false;
-  unsigned nullBit = 0;      // the column's number in the row (the null mask's bit)
-  unsigned varIndex = 0;     // variable columns: entry of the row's offset table
-  unsigned fixedOffset = 0;  // fixed columns: offset after the column count
-  int dataSize = -1;         // fixed-size types: the size their value must have
+  int dataSize = -1;  // fixed-size types: the size their value must have
   bool currencyNumeric = false;
   int precision = 0;
   int scale = 0;
@@ -58,67 +56,50 @@ void SetBit(std::vector<std::uint64_t>& bits, std::uint64_t i) {
 class Loader {
  public:
   Loader(const JetFile& file, const JetTableEntry& entry)
-      : file_(file), entry_(entry), tableName_(AnsiToUtf8(entry.name)), pointed_(file) {}
+      : entry_(entry),
+        place_(file, AnsiToUtf8(entry.name)),
+        pointed_(file),
+        longValues_(pointed_, place_, entry.definitionPage) {}
 
   std::shared_ptr<JetTable> Run(const JetTableDef& def);
 
- private:
-  // Raises the damage error naming the table, what is wrong and, while a row is read, where.
-  [[noreturn]] void Damaged(const std::string& what) const {
-    if (!inRow_) JetTableDamaged(file_, tableName_, what);
-    JetTableDamaged(file_, tableName_, what + Format(" (row %u of page %u)", rowNo_, static_cast<unsigned>(pageNo_)));
+  // The row layout's sink: each column's value of the row being read.
+  void Null(std::size_t c) { StoreNull(c); }
+  void Bool(std::size_t c, bool value) {
+    if (value) SetBit(columns_[c].bools, rows_ - 1);
   }
+  void Value(std::size_t c, const std::uint8_t* p, std::size_t n) { StoreValue(c, p, n); }
+
+ private:
+  [[noreturn]] void Damaged(const std::string& what) const { place_.Damaged(what); }
   void ReadDefinition(const JetTableDef& def);
-  void ReserveRows(const JetTableDef& def);
-  void ReadPage(const std::uint8_t* page, std::uint32_t pg);
-  void PrefetchRelocatedRows(const std::uint8_t* page, unsigned count);
-  // The bytes of the row a relocated row's pointer `ptr` leads to.
-  std::pair<const std::uint8_t*, std::size_t> RelocatedRow(std::uint32_t ptr);
-  void ReadRow(const std::uint8_t* row, std::size_t len);
+  void AddToNeed(const JetColumn& col, const ColumnPlan& plan);
+  // Knows what the load will take before it is taken: refuses a table that needs more memory
+  // than the process can have, and reserves room for its rows.
+  void PlanMemory(const JetTableDef& def, JetRowScan& scan);
+  void Reserve(std::uint64_t rows);
+  void ReadRows(const JetTableDef& def, JetRowScan& scan);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
   void StoreNull(std::size_t c);
-  // The bytes of a memo or OLE value whose header (and inline data) is [p, p + n).
-  std::pair<const std::uint8_t*, std::size_t> LongValue(const std::uint8_t* p, std::size_t n);
-  // Row `row` of page `page` of a long-value chain or single-row value, used once.
-  std::pair<const std::uint8_t*, std::size_t> LongValueRow(std::uint32_t ptr);
-  bool RowBounds(const std::uint8_t* page, unsigned row, std::size_t& begin, std::size_t& end) const {
-    return JetRowBounds(page, pageSize_, row, begin, end);
-  }
-  // Page `pg`, which a pointer of the kind `what` leads to; it must be a data page inside the
-  // file. Its bytes stay valid while the table is loaded.
-  const std::uint8_t* PointedPage(std::uint32_t pg, const char* what);
-  bool OwnedByTable(const std::uint8_t* page) const {
-    return LoadU32LE(page + kJetPageOwnerOffset) == entry_.definitionPage;
-  }
 
-  const JetFile& file_;
   const JetTableEntry& entry_;
-  std::string tableName_;
-  std::size_t pageSize_ = 4096;
-  bool hasVariableColumns_ = false;
+  JetLoadPlace place_;
+  JetPointedPages pointed_;
+  JetLongValues longValues_;
   std::vector<ColumnPlan> plans_;
   std::vector<JetColumn> columns_;
+  JetLoadNeed need_;
   std::uint64_t rows_ = 0;
-  JetPointedPages pointed_;
-  std::string longValue_;
-  std::vector<std::uint32_t> chain_;  // the rows of the long value being read, as pointers
-  bool inRow_ = false;                // a row is being read: row rowNo_ of page pageNo_
-  unsigned rowNo_ = 0;
-  std::uint32_t pageNo_ = 0;
 };
 
 std::shared_ptr<JetTable> Loader::Run(const JetTableDef& def) {
-  pageSize_ = file_.PageSize();
   ReadDefinition(def);
-  ReserveRows(def);
-  const std::vector<std::uint32_t>& pages = def.dataPages;
-  std::vector<std::uint8_t> buffer(kRunPages * pageSize_);
-  for (std::size_t i = 0; i < pages.size();) {
-    std::uint32_t run = 1;
-    while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + run) ++run;
-    file_.ReadPages(pages[i], run, buffer.data());
-    for (std::uint32_t k = 0; k < run; ++k) ReadPage(buffer.data() + k * pageSize_, pages[i] + k);
-    i += run;
+  JetRowScan scan(def, entry_.definitionPage, pointed_, place_);
+  try {
+    PlanMemory(def, scan);
+    ReadRows(def, scan);
+  } catch (const std::bad_alloc&) {
+    JetLoadRanOutOfMemory(place_.Table(), JetMemoryAvailable());
   }
   for (JetColumn& col : columns_) {
     col.nulls.resize(rows_ / 64 + 1, 0);
@@ -128,15 +109,43 @@ std::shared_ptr<JetTable> Loader::Run(const JetTableDef& def) {
   return std::make_shared<JetTable>(entry_.name, std::move(columns_), static_cast<int>(rows_));
 }
 
-// The definition's row count is only a hint (Access leaves it behind the rows now and then):
-// room is made for no more rows than the table's
-// data pages could hold at the smallest row this reader takes (its column count and a byte,
-// plus the variable-column count and end offset when the table has variable-size columns;
-// each row also takes 2 bytes of its page's row table). The columns grow beyond it if need be.
-void Loader::ReserveRows(const JetTableDef& def) {
-  const std::uint64_t smallestRow = (hasVariableColumns_ ? 6 : 3) + 2;
-  const std::uint64_t pagesHold = def.dataPages.size() * ((pageSize_ - kJetRowTableOffset) / smallestRow);
-  const std::size_t rows = static_cast<std::size_t>(std::min<std::uint64_t>(def.rows, pagesHold));
+void Loader::ReadRows(const JetTableDef& def, JetRowScan& scan) {
+  const JetRowLayout layout(def);
+  const std::uint8_t* row;
+  std::size_t len;
+  while (scan.Next(row, len)) {
+    if (++rows_ >= INT_MAX) Damaged("it holds more rows than a table can have");
+    const JetRowFault fault = layout.Read(row, len, *this);
+    if (fault.rule != JetRowRule::kSound) {
+      Damaged(JetRowFaultText(fault, AnsiToUtf8(def.columns[fault.column].name)));
+    }
+  }
+}
+
+// A sound table takes no more than its estimate; the pages' row tables give it when an upper
+// bound (every page full of the smallest rows) is more than the process can have, so that a
+// table is refused only for what it holds. The room made for rows then follows from them,
+// never from the definition's row count alone (a hint, which Access leaves behind now and
+// then: it can only make the room smaller).
+void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
+  const std::size_t pageSize = place_.File().PageSize();
+  const std::uint64_t pages = def.dataPages.size();
+  const std::uint64_t smallestRow = 3 + 2;  // a column count, a mask byte and its row table entry
+  const std::uint64_t rowsPerPage = std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
+  std::uint64_t rows = pages * rowsPerPage;
+  const std::uint64_t bound = need_.Bytes(rows, pages * (pageSize - kJetRowTableOffset));
+  const std::uint64_t available = JetMemoryAvailable();
+  if (bound > available) {
+    const JetPagesSurvey survey = scan.Survey();
+    const std::uint64_t need = need_.Bytes(survey.rows, survey.rowBytes);
+    if (need > available) JetRefuseLoad(place_.Table(), need, available);
+    rows = survey.rows;
+  }
+  Reserve(std::min<std::uint64_t>(rows, def.rows));
+}
+
+void Loader::Reserve(std::uint64_t rowCount) {
+  const std::size_t rows = static_cast<std::size_t>(rowCount);
   for (JetColumn& col : columns_) {
     col.nulls.reserve(rows / 64 + 1);
     switch (col.storage) {
@@ -155,19 +164,14 @@ void Loader::ReserveRows(const JetTableDef& def) {
 }
 
 void Loader::ReadDefinition(const JetTableDef& def) {
-  hasVariableColumns_ = def.varColumns > 0;
   for (const JetColumnDef& mc : def.columns) {
     ColumnPlan plan;
     JetColumn col;
     col.def.Name = mc.name;
     plan.type = mc.type;
-    plan.fixed = mc.fixed;
-    plan.nullBit = mc.number;
-    plan.varIndex = mc.varIndex;
-    plan.fixedOffset = mc.fixedOffset;
     // A fixed-size column of a type without a size of its own (fixed TEXT or BINARY, types
     // this reader does not know) holds its declared number of bytes.
-    plan.dataSize = plan.fixed ? static_cast<int>(mc.fixedSize) : JetFixedTypeSize(plan.type);
+    plan.dataSize = mc.fixed ? static_cast<int>(mc.fixedSize) : JetFixedTypeSize(plan.type);
     col.jetType = plan.type;
     TFieldDef& def = col.def;
     switch (plan.type) {
@@ -254,155 +258,35 @@ void Loader::ReadDefinition(const JetTableDef& def) {
         col.storage = JetStorage::Bytes;
         break;
     }
+    AddToNeed(col, plan);
     plans_.push_back(plan);
     columns_.push_back(std::move(col));
   }
 }
 
-const std::uint8_t* Loader::PointedPage(std::uint32_t pg, const char* what) {
-  if (pg == 0 || pg >= file_.PageCount()) Damaged(std::string(what) + " points to " + JetPageOutsideFile(file_, pg));
-  const std::uint8_t* page = pointed_.Page(pg);
-  if (page[0] != kJetDataPage) {
-    Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(pg)));
+// What a row's cell of the column takes in memory: its null flag, and its value or the offset
+// of its bytes. Text and binary values take no more bytes than the row holds; a GUID's and a
+// wide NUMERIC's text take more than their bytes in the row.
+void Loader::AddToNeed(const JetColumn& col, const ColumnPlan& plan) {
+  constexpr std::uint64_t kCompactOffset = 16 + 1, kWideOffset = 32;  // bits a cell (jet_offsets.h)
+  std::uint64_t bits = 1;
+  switch (col.storage) {
+    case JetStorage::Text:
+      if (plan.type == MDB_REPID) bits += 38 * 8;
+      bits += plan.type == MDB_TEXT || plan.type == MDB_REPID ? kCompactOffset : kWideOffset;
+      need_.keepsValueBytes = true;
+      break;
+    case JetStorage::Bytes:
+      bits += kWideOffset;
+      need_.keepsValueBytes = true;
+      break;
+    case JetStorage::Decimal: bits += kCompactOffset + 31 * 8; break;  // "-" and 29 digits with a point
+    case JetStorage::Int32: bits += 32; break;
+    case JetStorage::Int64:
+    case JetStorage::Double: bits += 64; break;
+    case JetStorage::Boolean: bits += 1; break;
   }
-  return page;
-}
-
-void Loader::ReadPage(const std::uint8_t* page, std::uint32_t pg) {
-  // Pages of other tables or of other kinds can appear in a usage map; libmdb skips them too.
-  if (page[0] != kJetDataPage || !OwnedByTable(page)) return;
-  unsigned count = LoadU16LE(page + kJetRowCountOffset);
-  if (kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
-    Damaged(Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
-  }
-  pageNo_ = pg;
-  PrefetchRelocatedRows(page, count);
-  for (unsigned r = 0; r < count; ++r) {
-    rowNo_ = r;
-    inRow_ = true;
-    std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
-    if (raw & kJetDeletedRow) continue;
-    std::size_t begin, end;
-    if (!RowBounds(page, r, begin, end)) Damaged("a row lies outside its page");
-    if (++rows_ >= INT_MAX) Damaged("it holds more rows than a table can have");
-    if (raw & kJetRelocatedRow) {
-      if (end - begin < 4) Damaged("a relocated row's pointer is cut short");
-      auto [row, len] = RelocatedRow(LoadU32LE(page + begin));
-      ReadRow(row, len);
-    } else {
-      ReadRow(page + begin, end - begin);
-    }
-  }
-  inRow_ = false;
-}
-
-// Relocated rows lie on pages read at random (edits relocate rows in any order), so each costs
-// a few trips to memory; asking for the rows of a whole page at once lets those overlap. Only
-// pages inside the file are touched here: the reading below checks everything.
-void Loader::PrefetchRelocatedRows(const std::uint8_t* page, unsigned count) {
-  const std::uint8_t* targets[256];
-  unsigned rows[256];
-  unsigned n = 0;
-  for (unsigned r = 0; r < count && n < 256; ++r) {
-    const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
-    if ((raw & (kJetDeletedRow | kJetRelocatedRow)) != kJetRelocatedRow) continue;
-    const std::size_t begin = raw & kJetRowOffsetMask;
-    if (begin + 4 > pageSize_) continue;
-    const std::uint32_t ptr = LoadU32LE(page + begin);
-    if (ptr >> 8 == 0 || ptr >> 8 >= file_.PageCount()) continue;
-    targets[n] = pointed_.Page(ptr >> 8);
-    rows[n] = ptr & 0xFF;
-    __builtin_prefetch(targets[n] + kJetRowTableOffset + 2 * rows[n]);
-    ++n;
-  }
-  for (unsigned i = 0; i < n; ++i) {
-    const std::size_t at = kJetRowTableOffset + 2 * rows[i];
-    if (at + 2 > pageSize_) continue;
-    const std::size_t begin = LoadU16LE(targets[i] + at) & kJetRowOffsetMask;
-    __builtin_prefetch(targets[i] + begin);
-    if (begin + 64 < pageSize_) __builtin_prefetch(targets[i] + begin + 64);
-  }
-}
-
-// The row a pointer leads to is on a data page of this table and flagged deleted, as Jet
-// writes it, so that the table scan skips it and only this pointer reads it; no other pointer
-// may lead there.
-std::pair<const std::uint8_t*, std::size_t> Loader::RelocatedRow(std::uint32_t ptr) {
-  const std::uint32_t pg = ptr >> 8;
-  const unsigned row = ptr & 0xFF;
-  const std::uint8_t* page = PointedPage(pg, "a relocated row");
-  if (!OwnedByTable(page)) Damaged("a relocated row points to another table");
-  std::size_t b, e;
-  if (!RowBounds(page, row, b, e)) Damaged("a relocated row points outside its page");
-  if (!(LoadU16LE(page + kJetRowTableOffset + 2 * row) & kJetDeletedRow)) {
-    Damaged(Format("a relocated row points to row %u of page %u, which the table also reads as a row of its own", row,
-                   static_cast<unsigned>(pg)));
-  }
-  if (!pointed_.Use(pg, row)) {
-    Damaged(Format("a relocated row points to row %u of page %u, which another relocated row points to as well", row,
-                   static_cast<unsigned>(pg)));
-  }
-  return {page + b, e - b};
-}
-
-void Loader::ReadRow(const std::uint8_t* row, std::size_t len) {
-  if (len < 3) Damaged("a row is cut short");
-  const unsigned rowCols = LoadU16LE(row);
-  const std::size_t maskSize = (rowCols + 7) / 8;
-  if (2 + maskSize > len) Damaged("a row's null mask does not fit in it");
-  const std::uint8_t* mask = row + len - maskSize;
-  std::size_t varCount = 0;
-  std::size_t fixedEnd = len - maskSize;
-  const std::uint8_t* varTable = nullptr;  // entry i at varTable - 2 * i
-  std::size_t eod = 0;
-  if (hasVariableColumns_) {
-    if (len < 2 + maskSize + 2) Damaged("a row is cut short");
-    varCount = LoadU16LE(row + len - maskSize - 2);
-    // The offsets of the variable columns and the end of their data, last to first.
-    std::size_t tableBytes = 2 * (varCount + 1);
-    if (len - maskSize - 2 < 2 + tableBytes) Damaged("a row's offset table does not fit in it");
-    varTable = row + len - maskSize - 4;
-    std::size_t tableStart = len - maskSize - 2 - tableBytes;
-    eod = LoadU16LE(varTable - 2 * varCount);
-    if (eod > tableStart) Damaged("a row's data runs into its offset table");
-    // The variable-size values follow the fixed part one after another: their offsets never
-    // go down, so no two columns read the same bytes.
-    fixedEnd = LoadU16LE(varTable);
-    if (fixedEnd < 2) Damaged("a row's offsets are out of order");
-    for (std::size_t i = 0, at = fixedEnd; i < varCount; ++i) {
-      const std::size_t next = LoadU16LE(varTable - 2 * (i + 1));
-      if (next < at) Damaged("a row's offsets are out of order");
-      at = next;
-    }
-  }
-  for (std::size_t c = 0; c < plans_.size(); ++c) {
-    const ColumnPlan& plan = plans_[c];
-    const bool present = plan.nullBit < rowCols;
-    const bool bit = present && ((mask[plan.nullBit >> 3] >> (plan.nullBit & 7)) & 1);
-    if (plan.type == MDB_BOOL) {
-      // A boolean's value is its bit in the null mask; Jet booleans are never NULL.
-      if (bit) SetBit(columns_[c].bools, rows_ - 1);
-      continue;
-    }
-    if (!bit) {
-      StoreNull(c);
-      continue;
-    }
-    if (plan.fixed) {
-      std::size_t b = 2 + plan.fixedOffset;
-      std::size_t e = b + static_cast<std::size_t>(plan.dataSize);
-      if (e > fixedEnd) Damaged("a fixed-size value lies outside its row");
-      StoreValue(c, row + b, e - b);
-    } else {
-      if (plan.varIndex >= varCount) {  // a column added after the row was written
-        StoreNull(c);
-        continue;
-      }
-      std::size_t b = LoadU16LE(varTable - 2 * plan.varIndex);
-      std::size_t e = LoadU16LE(varTable - 2 * (plan.varIndex + 1));
-      StoreValue(c, row + b, e - b);
-    }
-  }
+  need_.bitsPerRow += bits;
 }
 
 void Loader::StoreNull(std::size_t c) {
@@ -417,71 +301,6 @@ void Loader::StoreNull(std::size_t c) {
     case JetStorage::Double: col.doubles.push_back(0); break;
     case JetStorage::Boolean: break;
   }
-}
-
-std::pair<const std::uint8_t*, std::size_t> Loader::LongValue(const std::uint8_t* p, std::size_t n) {
-  if (n < kLongValueHeader) Damaged("a memo or OLE value's header is cut short");
-  std::uint32_t word = LoadU32LE(p);
-  std::size_t length = word & 0x3FFFFFFF;
-  switch (word >> 30) {
-    case 2:  // the value follows the header in the row
-      if (length > n - kLongValueHeader) Damaged("a memo or OLE value is longer than its row");
-      return {p + kLongValueHeader, length};
-    case 1: {  // the value is one row of a long-value page
-      chain_.clear();
-      auto [row, size] = LongValueRow(LoadU32LE(p + 4));
-      if (size < length) Damaged("a memo or OLE value is shorter than its header says");
-      return {row, length};
-    }
-    case 0: {  // a chain of long-value rows, each beginning with the pointer to the next
-      // Each row of the chain holds part of the value, so the value is never longer than the
-      // rows of the file's other pages can hold.
-      const std::uint64_t otherPages = file_.PageCount() - 1;
-      if (length > otherPages * (pageSize_ - kJetRowTableOffset - 2 - 4)) {
-        Damaged(Format("a memo or OLE value says it has %zu bytes, more than the file holds", length));
-      }
-      longValue_.clear();
-      chain_.clear();
-      std::uint32_t ptr = LoadU32LE(p + 4);
-      std::size_t remaining = length;
-      while (remaining > 0) {
-        if (ptr == 0) Damaged("a memo or OLE value's chain of pages ends before its length");
-        auto [row, size] = LongValueRow(ptr);
-        if (size < 4) Damaged("a memo or OLE value points outside its page");
-        std::size_t chunk = size - 4;
-        if (chunk > remaining) chunk = remaining;
-        if (chunk == 0) Damaged("a memo or OLE value's chain of pages holds an empty row");
-        longValue_.append(reinterpret_cast<const char*>(row + 4), chunk);
-        remaining -= chunk;
-        ptr = LoadU32LE(row);
-      }
-      return {reinterpret_cast<const std::uint8_t*>(longValue_.data()), longValue_.size()};
-    }
-    default: Damaged("a memo or OLE value has an unknown kind");
-  }
-}
-
-// Long values lie on pages of their own (Jet marks them "LVAL"), never among the table's rows,
-// and each of their rows belongs to one value, once.
-std::pair<const std::uint8_t*, std::size_t> Loader::LongValueRow(std::uint32_t ptr) {
-  const std::uint32_t pg = ptr >> 8;
-  const unsigned row = ptr & 0xFF;
-  const std::uint8_t* page = PointedPage(pg, "a memo or OLE value");
-  if (OwnedByTable(page)) {
-    Damaged(Format("a memo or OLE value points to page %u, which holds the table's rows", static_cast<unsigned>(pg)));
-  }
-  std::size_t b, e;
-  if (!RowBounds(page, row, b, e)) Damaged("a memo or OLE value points outside its page");
-  if (!pointed_.Use(pg, row)) {
-    if (std::find(chain_.begin(), chain_.end(), ptr) != chain_.end()) {
-      Damaged(Format("a memo or OLE value's chain of pages loops back to row %u of page %u", row,
-                     static_cast<unsigned>(pg)));
-    }
-    Damaged(Format("a memo or OLE value uses row %u of page %u, which another memo or OLE value uses as well", row,
-                   static_cast<unsigned>(pg)));
-  }
-  chain_.push_back(ptr);
-  return {page + b, e - b};
 }
 
 void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
@@ -499,13 +318,13 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
       return;
     }
     case MDB_MEMO: {
-      auto [data, size] = LongValue(p, n);
+      auto [data, size] = longValues_.Read(p, n);
       col.arena.Commit(DecodeJetText(data, size, col.arena.Reserve(size)));
       commitText();
       return;
     }
     case MDB_OLE: {
-      auto [data, size] = LongValue(p, n);
+      auto [data, size] = longValues_.Read(p, n);
       col.arena.Append(reinterpret_cast<const char*>(data), size);
       commitText();
       return;

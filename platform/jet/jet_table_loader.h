@@ -6,17 +6,22 @@
 // bind interface cannot tell NULL from ""), text is decoded from UCS-2 to ANSI at once, and
 // memo and OLE values are followed through their long-value pages in full.
 //
-// Rows flagged deleted (0x8000 in the row offset) are skipped; a relocated row (0x4000) is
-// read where its pointer leads, in its pointer's place. Every offset, length or pointer that
-// leads outside its page or row raises the damage error. The definition's row count is no
-// check: Access does not always keep it up to date.
-//
-// A sound Jet file uses each physical row once, and so does this reader: a data row is read by
-// the scan of the table's pages or through one relocation pointer (whose target Jet flags
-// deleted, so the scan skips it), never both and never twice; a long-value row belongs to one
-// memo or OLE value, once; the definition gives each column slot of a row to one column. A
-// second use of a row is damage. So the work and the memory of a load follow from what the
-// file holds, whatever its pointers say, and the pages pointers lead to are each read once.
+// A sound Jet file obeys rules that this reader holds every table to, so that damage is an
+// error naming the table, the page, the row and the rule, never other values, and the work and
+// memory of a load follow from what the file holds, whatever its pointers and counts say:
+//   - the definition: each column slot of a row belongs to one column (jet_table_def.h);
+//   - pages and pointers: every page the usage map lists is a data page of the table, a page
+//     holds at most 256 rows, each physical row is read once (by the scan or one relocation
+//     pointer, which leads to a deleted row that is no pointer itself) (jet_row_scan.h);
+//   - a row's own bytes: its layout, in either shape Access writes, its offsets in order, its
+//     null mask and its slots agreeing (jet_row_layout.h);
+//   - long values: their lengths equal their bytes, their rows lie on long-value pages and
+//     belong to one value, once (jet_long_values.h).
+// Rows flagged deleted are skipped; a relocated row is read where its pointer leads, in its
+// pointer's place. The definition's row count is no check: Access does not always keep it up
+// to date. What a load takes in memory is known before it is taken, from the rows the pages
+// hold; a table that needs more than the process can have is refused in words
+// (jet_load_memory.h), and one that runs out of memory midway all the same ends in that error.
 
 #include <cstdint>
 #include <memory>

@@ -110,4 +110,33 @@ TEST(JetAccessFiles, RowCountOfTheDefinitionIsOnlyAHint) {
   }
 }
 
+// Access writes a row's variable-size column count and offset table only when the table has a
+// variable-size column numbered below the row's column count: a row written before the first
+// one was added holds its column count, its fixed part and its null mask. small.mdb's last
+// row of kray (id 21) rewritten so, as one column (id) and its mask, reads as id 21 with every
+// text column NULL, on its own page and where a relocated row's pointer leads.
+TEST(JetAccessFiles, RowsOfAnEarlierShapeRead) {
+  constexpr std::size_t kRows = 29 * 4096 + 14, kRow1 = 29 * 4096 + 3896, kRow20 = 29 * 4096 + 2178;
+  const std::vector<std::uint8_t> earlyRow = {0x01, 0x00, 21, 0, 0, 0, 0x01};
+  std::vector<std::string> original = Rows(*UserTable(JetFixture("small.mdb"), "kray"));
+  ASSERT_EQ(original.size(), 21u);
+  const std::string early = "21|@|@|@|@|@|@";
+
+  TempFolder dir("spr-jet");
+  const std::string path = dir.Path("early.mdb");
+  WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178)}, {kRow20, earlyRow}}));
+  std::vector<std::string> want = original;
+  want[20] = early;
+  EXPECT_EQ(Rows(*UserTable(path, "kray")), want);
+
+  WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178 | 0x8000)},
+                                             {kRow20, earlyRow},
+                                             {kRows + 2 * 1, Le16(3896 | 0x4000)},
+                                             {kRow1, Le32(29u << 8 | 20)}}));
+  want = original;
+  want[1] = early;
+  want.pop_back();
+  EXPECT_EQ(Rows(*UserTable(path, "kray")), want);
+}
+
 }  // namespace

@@ -21,30 +21,6 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
-// Bytes written over a copy of a fixture.
-struct Patch {
-  std::size_t at;
-  std::vector<std::uint8_t> bytes;
-};
-std::vector<std::uint8_t> Le32(std::uint32_t v) {
-  std::vector<std::uint8_t> bytes(4);
-  StoreU32LE(bytes.data(), v);
-  return bytes;
-}
-std::vector<std::uint8_t> Le16(unsigned v) {
-  std::vector<std::uint8_t> bytes(2);
-  StoreU16LE(bytes.data(), static_cast<std::uint16_t>(v));
-  return bytes;
-}
-
-std::string Patched(const std::string& fixture, const std::vector<Patch>& patches) {
-  std::string d = ReadFileBytes(JetFixture(fixture));
-  for (const Patch& p : patches) {
-    for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
-  }
-  return d;
-}
-
 // Opens the file and reads every user table: the error message, or "" when all was read.
 std::string OpenAndReadAll(const std::string& path) {
   try {
@@ -74,12 +50,15 @@ const std::size_t kSmallCatalogDef = 2 * kPage, kSmallKrayDef = 24 * kPage;
 const std::size_t kSmallCatalogId = 8429, kSmallCatalogName = 8554, kSmallCatalogType = 8679,
                   kSmallCatalogFlagsName = 8784;
 const std::size_t kSmallKrayVlad = 98453, kSmallKrayNote = 98553, kSmallKrayMap = 25 * kPage + 4027;
-const std::size_t kSmallKrayRows = 29 * kPage + 14, kSmallKrayRow1 = 29 * kPage + 3896,
+const std::size_t kSmallKrayPage = 29 * kPage, kSmallKrayRows = 29 * kPage + 14, kSmallKrayRow0 = 29 * kPage + 3998,
+                  kSmallKrayRow0Mask = 29 * kPage + 4095, kSmallKrayRow1 = 29 * kPage + 3896,
                   kSmallKrayRow2 = 29 * kPage + 3769, kSmallKrayRow0VarTable = 29 * kPage + 4091;
 // memo.mdb: the LvProp headers of catalog rows 3 and 16 (page 14), which point to rows 0 and
 // 2 of the long-value page 23 (row 15's to row 1).
 const std::size_t kMemoCatalogRow3LvProp = 61154, kMemoCatalogRow16LvProp = 59989;
 const std::size_t kMemoNoteHeader = 29 * kPage + 1877, kMemoCatalogLvProp = 14 * kPage + 2905;
+// memo.mdb: the in-row header of the note "number 3125" of kray's row id 1 (13 bytes after it).
+const std::size_t kMemoInlineNoteHeader = 29 * kPage + 4054;
 // Where the first row of a page with one row starts, for the pointer at its head.
 std::size_t FirstRow(const std::string& fixture, std::size_t page) {
   std::string d = ReadFileBytes(JetFixture(fixture));
@@ -151,6 +130,37 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'MSysObjects': a memo or OLE value points to page 14, which holds the table's rows (row 3 of page 14)"},
       {"a row's variable-size offsets go down", "small.mdb", {{kSmallKrayRow0VarTable - 2, Le16(60)}},
        "table 'kray': a row's offsets are out of order (row 0 of page 29)"},
+
+      // Damage that the format makes visible is an error, never other values.
+      {"relocated row points to another pointer", "small.mdb",
+       {{kSmallKrayRows, Le16(3998 | 0xC000)},
+        {kSmallKrayRows + 2 * 1, Le16(3896 | 0x4000)},
+        {kSmallKrayRow1, Le32(29u << 8)}},
+       "table 'kray': a relocated row points to row 0 of page 29, which is itself a relocation pointer "
+       "(row 1 of page 29)"},
+      {"a row that holds no columns", "small.mdb", {{kSmallKrayRow0, Le16(0)}},
+       "table 'kray': a row holds no columns (row 0 of page 29)"},
+      {"a page that names more rows than a pointer can", "small.mdb", {{kSmallKrayPage + 12, Le16(300)}},
+       "table 'kray': its data page 29 says it has 300 rows; a page holds at most 256"},
+      {"a page in the usage map that is no data page", "small.mdb", {{kSmallKrayPage, {0x00}}},
+       "table 'kray': its page usage map lists page 29, which is not one of its data pages"},
+      {"a page in the usage map that is another table's", "small.mdb", {{kSmallKrayPage + 4, Le32(2)}},
+       "table 'kray': its page usage map lists page 29, which is not one of its data pages"},
+      {"a NULL column with bytes in its slot", "small.mdb", {{kSmallKrayRow0Mask, {0x7B}}},
+       "table 'kray': a row's null mask says column 'vlad' is NULL, but its slot holds 40 bytes (row 0 of page 29)"},
+      {"a present column without a slot", "small.mdb", {{kSmallKrayRow0VarTable + 2, Le16(5)}},
+       "table 'kray': a row's null mask says column 'note' has a value, but the row has no slot for it "
+       "(row 0 of page 29)"},
+      {"a chained memo's length 1,000 short", "memo.mdb", {{kMemoNoteHeader, Le32(80016 - 1000)}},
+       "table 'kray': a memo or OLE value says it has 79016 bytes, but its chain of pages holds more "
+       "(row 21 of page 29)"},
+      {"a chained memo's length that ends with its next to last row", "memo.mdb",
+       {{kMemoNoteHeader, Le32(77368)}},
+       "table 'kray': a memo or OLE value says it has 77368 bytes, but its chain of pages goes on (row 21 of page 29)"},
+      {"an in-row memo's length 5 of its 13 bytes", "memo.mdb", {{kMemoInlineNoteHeader, Le32(0x80000005)}},
+       "table 'kray': a memo or OLE value says it has 5 bytes, but its row holds 13 (row 0 of page 29)"},
+      {"a memo pointed at a catalog row", "memo.mdb", {{kMemoNoteHeader, Le32(0x40000000 | 13)}, {kMemoNoteHeader + 4, Le32(14u << 8 | 3)}},
+       "table 'kray': a memo or OLE value points to page 14, which is not a long-value page (row 21 of page 29)"},
 
       // Each column slot of a row belongs to one column.
       {"no variable-size slots", "small.mdb", {{kSmallKrayDef + 43, Le16(0)}},

@@ -2,8 +2,12 @@
 // Helpers of the Jet tests: fixture paths; the scratch folder and whole-file reads and writes
 // come from tests/support.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/core/little_endian.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -11,4 +15,28 @@ inline std::string JetFixture(const std::string& name) { return std::string(SPR_
 // Files written by Microsoft Access itself.
 inline std::string AccessFixture(const std::string& name) {
   return std::string(SPR_FIXTURES_DIR) + "/access-written/" + name;
+}
+
+// Bytes written over a copy of a fixture.
+struct Patch {
+  std::size_t at;
+  std::vector<std::uint8_t> bytes;
+};
+inline std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  std::vector<std::uint8_t> bytes(4);
+  StoreU32LE(bytes.data(), v);
+  return bytes;
+}
+inline std::vector<std::uint8_t> Le16(unsigned v) {
+  std::vector<std::uint8_t> bytes(2);
+  StoreU16LE(bytes.data(), static_cast<std::uint16_t>(v));
+  return bytes;
+}
+// The bytes of a fixture of jet/ with the patches written over them, in order.
+inline std::string Patched(const std::string& fixture, const std::vector<Patch>& patches) {
+  std::string d = ReadFileBytes(JetFixture(fixture));
+  for (const Patch& p : patches) {
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
+  }
+  return d;
 }

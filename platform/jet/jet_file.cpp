@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
@@ -152,11 +154,24 @@ void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* 
     }
     return;
   }
-  std::size_t want = static_cast<std::size_t>(count) * pageSize_;
-  off_t offset = static_cast<off_t>(first) * static_cast<off_t>(pageSize_);
+  ReadExactly(static_cast<std::uint64_t>(first) * pageSize_, static_cast<std::size_t>(count) * pageSize_, dst);
+}
+
+void JetFile::ReadPageHead(std::uint32_t page, std::size_t bytes, std::uint8_t* dst) const {
+  if (bytes >= pageSize_ || decrypt_) {
+    std::vector<std::uint8_t> whole(pageSize_);
+    ReadPages(page, 1, whole.data());
+    std::memcpy(dst, whole.data(), std::min(bytes, pageSize_));
+    return;
+  }
+  if (page >= pageCount_) ReadPages(page, 1, dst);  // the damage error
+  ReadExactly(static_cast<std::uint64_t>(page) * pageSize_, bytes, dst);
+}
+
+void JetFile::ReadExactly(std::uint64_t offset, std::size_t want, std::uint8_t* dst) const {
   std::size_t done = 0;
   while (done < want) {
-    ssize_t got = pread(fd_.Get(), dst + done, want - done, offset + static_cast<off_t>(done));
+    ssize_t got = pread(fd_.Get(), dst + done, want - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       int e = errno;

@@ -28,6 +28,8 @@ class JetFile {
   // beyond the end still raises the damage error, a file that shrank since it was opened the
   // damage error "truncated", a failed read the read error.
   void ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dst) const;
+  // Reads the first `bytes` bytes (at most a page) of page `page` into dst, as ReadPages.
+  void ReadPageHead(std::uint32_t page, std::size_t bytes, std::uint8_t* dst) const;
 
   // Raises EDatabaseError "The database '<file>' is damaged: <what>."
   [[noreturn]] void Damaged(const std::string& what) const;
@@ -37,6 +39,8 @@ class JetFile {
  private:
   void CheckHeader();
   void OpenLibmdb();
+  // Reads `bytes` bytes at `offset` of the file, all of them.
+  void ReadExactly(std::uint64_t offset, std::size_t bytes, std::uint8_t* dst) const;
 
   // Owns an open file descriptor: closes it at the end (-1: none).
   class Descriptor {

@@ -51,22 +51,23 @@ unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) cons
 }
 
 JetPagesSurvey JetRowScan::Survey() {
+  // The head of a page (its kind, owner, row count and row table) is all that is read, a page
+  // at a time, so that the survey itself takes next to no memory.
+  std::uint8_t head[kJetRowTableOffset + 2 * kJetMaxRowsOfPage];
   JetPagesSurvey survey;
-  while (ReadRun()) {
-    for (std::uint32_t k = 0; k < runCount_; ++k) {
-      const std::uint8_t* page = run_.data() + k * pageSize_;
-      const unsigned count = RowsOfPage(page, runFirst_ + k);
-      if (count == 0) continue;
-      for (unsigned r = 0; r < count; ++r) {
-        if (!(LoadU16LE(page + kJetRowTableOffset + 2 * r) & kJetDeletedRow)) ++survey.rows;
-      }
-      survey.rowBytes += pageSize_ - (kJetRowTableOffset + 2 * count);
+  for (const std::uint32_t pg : def_.dataPages) {
+    file_.ReadPageHead(pg, sizeof head, head);
+    const unsigned count = RowsOfPage(head, pg);
+    if (count == 0) continue;
+    for (unsigned r = 0; r < count; ++r) {
+      if (!(LoadU16LE(head + kJetRowTableOffset + 2 * r) & kJetDeletedRow)) ++survey.rows;
     }
+    survey.rowBytes += pageSize_ - (kJetRowTableOffset + 2 * count);
   }
-  nextPage_ = 0;
-  runCount_ = runAt_ = 0;
   return survey;
 }
+
+std::size_t JetRowScan::BufferBytes() const { return static_cast<std::size_t>(kRunPages) * pageSize_; }
 
 bool JetRowScan::Next(const std::uint8_t*& row, std::size_t& len) {
   for (;;) {

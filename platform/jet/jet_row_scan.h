@@ -38,6 +38,8 @@ class JetRowScan {
 
   // Reads every page's row table (not its rows) and holds the pages to their rules.
   JetPagesSurvey Survey();
+  // The memory the scan takes for the pages it reads at once.
+  std::size_t BufferBytes() const;
 
   // The next row of the table: its bytes, valid until the next call, and the place set to it.
   // False after the last row.

@@ -133,11 +133,12 @@ void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
   const std::uint64_t smallestRow = 3 + 2;  // a column count, a mask byte and its row table entry
   const std::uint64_t rowsPerPage = std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
   std::uint64_t rows = pages * rowsPerPage;
-  const std::uint64_t bound = need_.Bytes(rows, pages * (pageSize - kJetRowTableOffset));
+  const std::uint64_t buffers = scan.BufferBytes();
+  const std::uint64_t bound = need_.Bytes(rows, pages * (pageSize - kJetRowTableOffset)) + buffers;
   const std::uint64_t available = JetMemoryAvailable();
   if (bound > available) {
     const JetPagesSurvey survey = scan.Survey();
-    const std::uint64_t need = need_.Bytes(survey.rows, survey.rowBytes);
+    const std::uint64_t need = need_.Bytes(survey.rows, survey.rowBytes) + buffers;
     if (need > available) JetRefuseLoad(place_.Table(), need, available);
     rows = survey.rows;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/core/ansi_string.h"
 #include "platform/core/exceptions.h"
+#include "platform/jet/jet_rc4.h"
 #include "platform/jet/libmdb_quiet.h"
 
 namespace {
@@ -136,36 +137,45 @@ void JetFile::OpenLibmdb() {
     throw EDatabaseError(Format("Unrecognized database format '%s': the page size is not that of Access 2000 and later.",
                                 DisplayName().c_str()));
   }
-  decrypt_ = mdb->f->db_key != 0;
+  if (mdb->f->db_key != 0) decoder_ = std::make_unique<JetPageDecoder>(mdb->f->db_key, pageSize_);
 }
 
-void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dst) const {
+void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* dst, std::uint64_t skip) const {
   if (first >= pageCount_ || count > pageCount_ - first) {
     Damaged(Format("page %u lies beyond the file's last page %u",
                    static_cast<unsigned>(first >= pageCount_ ? first : pageCount_), static_cast<unsigned>(pageCount_ - 1)));
   }
-  if (decrypt_) {
-    LibmdbQuiet quiet;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (mdb_read_alt_pg(H(handle_.get()), first + i) != static_cast<ssize_t>(pageSize_)) {
-        Damaged(Format("page %u cannot be read", static_cast<unsigned>(first + i)));
-      }
-      std::memcpy(dst + i * pageSize_, H(handle_.get())->alt_pg_buf, pageSize_);
+  // Consecutive pages that are not skipped are read with one call.
+  for (std::uint32_t i = 0; i < count;) {
+    if (i < 64 && ((skip >> i) & 1)) {
+      ++i;
+      continue;
     }
-    return;
+    std::uint32_t n = 1;
+    while (i + n < count && !(i + n < 64 && ((skip >> (i + n)) & 1))) ++n;
+    ReadExactly(static_cast<std::uint64_t>(first + i) * pageSize_, static_cast<std::size_t>(n) * pageSize_,
+                dst + static_cast<std::size_t>(i) * pageSize_);
+    i += n;
   }
-  ReadExactly(static_cast<std::uint64_t>(first) * pageSize_, static_cast<std::size_t>(count) * pageSize_, dst);
+  if (decoder_) decoder_->Decode(first, count, dst, skip);
 }
 
 void JetFile::ReadPageHead(std::uint32_t page, std::size_t bytes, std::uint8_t* dst) const {
-  if (bytes >= pageSize_ || decrypt_) {
-    std::vector<std::uint8_t> whole(pageSize_);
-    ReadPages(page, 1, whole.data());
-    std::memcpy(dst, whole.data(), std::min(bytes, pageSize_));
-    return;
-  }
   if (page >= pageCount_) ReadPages(page, 1, dst);  // the damage error
+  bytes = std::min(bytes, pageSize_);
   ReadExactly(static_cast<std::uint64_t>(page) * pageSize_, bytes, dst);
+  if (decoder_) JetDecodePage(decoder_->Key(), page, dst, bytes);
+}
+
+void JetFile::ReadStructurePage(std::uint32_t page, std::uint8_t* dst) const {
+  if (!decoder_) return ReadPages(page, 1, dst);
+  auto it = structurePages_.find(page);
+  if (it == structurePages_.end()) {
+    std::vector<std::uint8_t> bytes(pageSize_);
+    ReadPages(page, 1, bytes.data());
+    it = structurePages_.emplace(page, std::move(bytes)).first;
+  }
+  std::memcpy(dst, it->second.data(), pageSize_);
 }
 
 void JetFile::ReadExactly(std::uint64_t offset, std::size_t want, std::uint8_t* dst) const {

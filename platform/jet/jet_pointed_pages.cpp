@@ -1,16 +1,31 @@
 #include "platform/jet/jet_pointed_pages.h"
 
-JetPointedPages::Slot& JetPointedPages::SlotOf(std::uint32_t page) {
+#include <cstring>
+
+JetPointedPages::Slot& JetPointedPages::NewSlot(std::uint32_t page) {
   if (slotOfPage_.empty()) slotOfPage_.assign(file_.PageCount(), 0);
-  std::uint32_t& slot = slotOfPage_[page];
-  if (slot == 0) {
-    Slot s;
-    s.bytes.reset(new std::uint8_t[file_.PageSize()]);  // filled by the read
+  Slot s;
+  s.bytes.reset(new std::uint8_t[file_.PageSize()]);  // filled by the caller
+  slots_.push_back(std::move(s));
+  slotOfPage_[page] = static_cast<std::uint32_t>(slots_.size());
+  return slots_.back();
+}
+
+JetPointedPages::Slot& JetPointedPages::SlotOf(std::uint32_t page) {
+  if (!slotOfPage_.empty() && slotOfPage_[page]) return slots_[slotOfPage_[page] - 1];
+  Slot& s = NewSlot(page);
+  try {
     file_.ReadPages(page, 1, s.bytes.get());
-    slots_.push_back(std::move(s));
-    slot = static_cast<std::uint32_t>(slots_.size());
+  } catch (...) {
+    slotOfPage_[page] = 0;
+    slots_.pop_back();
+    throw;
   }
-  return slots_[slot - 1];
+  return s;
+}
+
+void JetPointedPages::Keep(std::uint32_t page, const std::uint8_t* bytes) {
+  std::memcpy(NewSlot(page).bytes.get(), bytes, file_.PageSize());
 }
 
 const std::uint8_t* JetPointedPages::Page(std::uint32_t page) { return SlotOf(page).bytes.get(); }

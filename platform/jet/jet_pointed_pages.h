@@ -23,6 +23,14 @@ class JetPointedPages {
   // stay where they are until this object goes.
   const std::uint8_t* Page(std::uint32_t page);
 
+  // The bytes of page `page` when they are here already, else null.
+  const std::uint8_t* Find(std::uint32_t page) const {
+    return page < slotOfPage_.size() && slotOfPage_[page] ? slots_[slotOfPage_[page] - 1].bytes.get() : nullptr;
+  }
+  // Keeps a copy of page `page` (inside the file, not here yet), read by the caller, so that a
+  // pointer that leads there later need not read it again.
+  void Keep(std::uint32_t page, const std::uint8_t* bytes);
+
   // Marks row `row` (below 256, as a pointer's row byte) of page `page` as used; false when
   // it already was. The page must have been asked for with Page().
   bool Use(std::uint32_t page, unsigned row);
@@ -33,6 +41,7 @@ class JetPointedPages {
     std::uint64_t used[4] = {};  // one bit per row a pointer can name
   };
   Slot& SlotOf(std::uint32_t page);
+  Slot& NewSlot(std::uint32_t page);
 
   const JetFile& file_;
   std::vector<std::uint32_t> slotOfPage_;  // 1 + the slot of each page read, 0: not read

@@ -27,9 +27,38 @@ bool JetRowScan::ReadRun() {
   runFirst_ = pages[nextPage_];
   runCount_ = run;
   runAt_ = 0;
-  file_.ReadPages(runFirst_, run, run_.data());
   nextPage_ += run;
+  // A page a pointer has led to already is here: it is not read (nor decoded) again.
+  std::uint64_t known = 0;
+  for (std::uint32_t k = 0; k < run; ++k) {
+    runPages_[k] = pointed_.Find(runFirst_ + k);
+    if (runPages_[k]) known |= std::uint64_t{1} << k;
+    else runPages_[k] = run_.data() + k * pageSize_;
+  }
+  file_.ReadPages(runFirst_, run, run_.data(), known);
+  if (file_.Encoded()) KeepPossibleTargets(known);
   return true;
+}
+
+// A relocation pointer leads to a deleted row that is no pointer. Of an encoded file, a page
+// that holds such a row is kept once decoded, so that a pointer read later finds it decoded:
+// each page is decoded once. A plain file's page is read again instead, a copy from the
+// system's cache.
+void JetRowScan::KeepPossibleTargets(std::uint64_t known) {
+  for (std::uint32_t k = 0; k < runCount_; ++k) {
+    if ((known >> k) & 1) continue;
+    const std::uint8_t* page = runPages_[k];
+    if (page[0] != kJetDataPage || LoadU32LE(page + kJetPageOwnerOffset) != owner_) continue;
+    const unsigned count = LoadU16LE(page + kJetRowCountOffset);
+    if (count > kJetMaxRowsOfPage || kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) continue;
+    for (unsigned r = 0; r < count; ++r) {
+      const std::uint16_t flags = LoadU16LE(page + kJetRowTableOffset + 2 * r) & ~kJetRowOffsetMask;
+      if (flags == kJetDeletedRow) {
+        pointed_.Keep(runFirst_ + k, page);
+        break;
+      }
+    }
+  }
 }
 
 unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) const {
@@ -75,7 +104,7 @@ bool JetRowScan::Next(const std::uint8_t*& row, std::size_t& len) {
       place_.BetweenRows();
       page_ = nullptr;
       if (runAt_ >= runCount_ && !ReadRun()) return false;
-      const std::uint8_t* page = run_.data() + runAt_ * pageSize_;
+      const std::uint8_t* page = runPages_[runAt_];
       pageNo_ = runFirst_ + runAt_++;
       rowCount_ = RowsOfPage(page, pageNo_);
       nextRow_ = 0;

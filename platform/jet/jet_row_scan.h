@@ -46,8 +46,9 @@ class JetRowScan {
   bool Next(const std::uint8_t*& row, std::size_t& len);
 
  private:
-  // Reads the next run of consecutive pages into run_.
+  // Reads the next run of consecutive pages into run_ (or finds them among the pointed pages).
   bool ReadRun();
+  void KeepPossibleTargets(std::uint64_t known);
   // The page's row count, once the page is held to the page rules; 0 for a page of another
   // table or kind where the map lists every page of the file.
   unsigned RowsOfPage(const std::uint8_t* page, std::uint32_t pg) const;
@@ -62,7 +63,8 @@ class JetRowScan {
   JetLoadPlace& place_;
   const std::size_t pageSize_;
 
-  std::vector<std::uint8_t> run_;  // pages [runFirst_, runFirst_ + runCount_)
+  std::vector<std::uint8_t> run_;  // the pages of the run that were read
+  const std::uint8_t* runPages_[64] = {};  // each page of the run [runFirst_, runFirst_ + runCount_)
   std::size_t nextPage_ = 0;       // index into def_.dataPages of the page after the run
   std::uint32_t runFirst_ = 0, runCount_ = 0, runAt_ = 0;
   const std::uint8_t* page_ = nullptr;  // the page being read, or null

@@ -66,7 +66,7 @@ class DefinitionStream {
     if (!seen_.insert(pg).second) {
       JetTableDamaged(file_, table_, Format("its definition's pages loop back to page %u", static_cast<unsigned>(pg)));
     }
-    file_.ReadPages(pg, 1, page_.data());
+    file_.ReadStructurePage(pg, page_.data());
     if (page_[0] != kJetDefinitionPage) {
       JetTableDamaged(file_, table_,
                       Format("page %u of its definition is not a definition page", static_cast<unsigned>(pg)));
@@ -115,7 +115,7 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
       if (!bitmapPages.insert(pg).second) {
         JetTableDamaged(file, table, Format("its page usage map names page %u twice", static_cast<unsigned>(pg)));
       }
-      file.ReadPages(pg, 1, bitmap.data());
+      file.ReadStructurePage(pg, bitmap.data());
       scanBits(k * pagesPerMap, bitmap.data() + 4, pageSize - 4);
     }
   } else {
@@ -269,7 +269,7 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
     JetTableDamaged(file, table, "its page usage map is said to be on " + outside);
   }
   std::vector<std::uint8_t> mapPageBytes(file.PageSize());
-  file.ReadPages(mapPage, 1, mapPageBytes.data());
+  file.ReadStructurePage(mapPage, mapPageBytes.data());
   std::size_t b, e;
   if (!JetRowBounds(mapPageBytes.data(), file.PageSize(), usageMap & 0xFF, b, e)) {
     JetTableDamaged(file, table,

@@ -133,7 +133,8 @@ void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
   const std::uint64_t smallestRow = 3 + 2;  // a column count, a mask byte and its row table entry
   const std::uint64_t rowsPerPage = std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
   std::uint64_t rows = pages * rowsPerPage;
-  const std::uint64_t buffers = scan.BufferBytes();
+  // The pages read at once, and the pages of an encoded file kept once decoded (at most all).
+  const std::uint64_t buffers = scan.BufferBytes() + (place_.File().Encoded() ? pages * pageSize : 0);
   const std::uint64_t bound = need_.Bytes(rows, pages * (pageSize - kJetRowTableOffset)) + buffers;
   const std::uint64_t available = JetMemoryAvailable();
   if (bound > available) {

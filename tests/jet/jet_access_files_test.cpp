@@ -16,20 +16,6 @@
 
 namespace {
 
-// Each row of a table as "cell|cell|...", NULL as "@".
-std::vector<std::string> Rows(const JetTable& t) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < t.RowCount(); ++r) {
-    std::string line;
-    for (int c = 0; c < t.ColumnCount(); ++c) {
-      const Variant v = t.Value(r, c);
-      line += (c ? "|" : "") + (v.IsNull() ? std::string("@") : AnsiToUtf8(v.AsString()));
-    }
-    rows.push_back(line);
-  }
-  return rows;
-}
-
 std::shared_ptr<const JetTable> UserTable(const std::string& path, const char* name) {
   JetDatabase db(path);
   return db.Table(name);
@@ -82,16 +68,16 @@ TEST(JetAccessFiles, RelocatedRowsReadInTheirPointersPlaces) {
       "@|row5col2|@|@|@|@|@|@|@",        "@|row6col2|row6col3|@|@|@|@|@|@",
       "row7col1|@|@|@|@|row7col7|@|@|@",
   };
-  EXPECT_EQ(Rows(*t), want);
+  EXPECT_EQ(TableRows(*t), want);
 }
 
 TEST(JetAccessFiles, DeletedColumnsAndFixedLengthText) {
-  EXPECT_EQ(Rows(*UserTable(AccessFixture("delColTestV2000.mdb"), "Table1")),
+  EXPECT_EQ(TableRows(*UserTable(AccessFixture("delColTestV2000.mdb"), "Table1")),
             (std::vector<std::string>{"0|2|foo|foo2", "3|5|bar|bar2"}));
   auto users = UserTable(AccessFixture("fixedTextTestV2000.mdb"), "users");
   ASSERT_EQ(users->RowCount(), 2);
   EXPECT_EQ(AnsiToUtf8(users->Column(8).Name), "c_flag_");
-  EXPECT_EQ(Rows(*users)[1].substr(0, 43), "2|admin|X03MO1qnZdYdgyfeuILPmQ==|-1|Admin U");
+  EXPECT_EQ(TableRows(*users)[1].substr(0, 43), "2|admin|X03MO1qnZdYdgyfeuILPmQ==|-1|Admin U");
   EXPECT_EQ(AnsiToUtf8(users->Value(1, 8).AsString()), "N");
 }
 
@@ -118,7 +104,7 @@ TEST(JetAccessFiles, RowCountOfTheDefinitionIsOnlyAHint) {
 TEST(JetAccessFiles, RowsOfAnEarlierShapeRead) {
   constexpr std::size_t kRows = 29 * 4096 + 14, kRow1 = 29 * 4096 + 3896, kRow20 = 29 * 4096 + 2178;
   const std::vector<std::uint8_t> earlyRow = {0x01, 0x00, 21, 0, 0, 0, 0x01};
-  std::vector<std::string> original = Rows(*UserTable(JetFixture("small.mdb"), "kray"));
+  std::vector<std::string> original = TableRows(*UserTable(JetFixture("small.mdb"), "kray"));
   ASSERT_EQ(original.size(), 21u);
   const std::string early = "21|@|@|@|@|@|@";
 
@@ -127,7 +113,7 @@ TEST(JetAccessFiles, RowsOfAnEarlierShapeRead) {
   WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178)}, {kRow20, earlyRow}}));
   std::vector<std::string> want = original;
   want[20] = early;
-  EXPECT_EQ(Rows(*UserTable(path, "kray")), want);
+  EXPECT_EQ(TableRows(*UserTable(path, "kray")), want);
 
   WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178 | 0x8000)},
                                              {kRow20, earlyRow},
@@ -136,7 +122,7 @@ TEST(JetAccessFiles, RowsOfAnEarlierShapeRead) {
   want = original;
   want[1] = early;
   want.pop_back();
-  EXPECT_EQ(Rows(*UserTable(path, "kray")), want);
+  EXPECT_EQ(TableRows(*UserTable(path, "kray")), want);
 }
 
 }  // namespace

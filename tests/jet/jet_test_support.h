@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ansi_string.h"
 #include "platform/core/little_endian.h"
+#include "platform/jet/jet_table.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -39,4 +41,18 @@ inline std::string Patched(const std::string& fixture, const std::vector<Patch>&
     for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
   }
   return d;
+}
+
+// Each row of a table as "cell|cell|..." (UTF-8), NULL as "@".
+inline std::vector<std::string> TableRows(const JetTable& t) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    std::string line;
+    for (int c = 0; c < t.ColumnCount(); ++c) {
+      const Variant v = t.Value(r, c);
+      line += (c ? "|" : "") + (v.IsNull() ? std::string("@") : AnsiToUtf8(v.AsString()));
+    }
+    rows.push_back(line);
+  }
+  return rows;
 }

@@ -1,0 +1,91 @@
+#include "platform/jet/jet_page_decoder.h"
+
+#include <algorithm>
+
+#include "platform/jet/jet_rc4.h"
+
+namespace {
+
+constexpr std::uint32_t kPagesToShare = 8;   // a shorter run is decoded by the caller alone
+constexpr std::uint32_t kPagesAtATime = 4;   // pages a thread takes at once
+constexpr unsigned kMostWorkers = 3;
+
+}  // namespace
+
+JetPageDecoder::~JetPageDecoder() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void JetPageDecoder::StartWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned n = std::min(kMostWorkers, cores > 1 ? cores - 1 : 0u);
+  try {
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers (or none): the caller decodes what they do not.
+  }
+}
+
+void JetPageDecoder::Decode(std::uint32_t first, std::uint32_t count, std::uint8_t* dst, std::uint64_t skip) {
+  auto skipped = [&](std::uint32_t i) { return i < 64 && ((skip >> i) & 1); };
+  if (count < kPagesToShare) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!skipped(i)) JetDecodePage(key_, first + i, dst + i * pageSize_, pageSize_);
+    }
+    return;
+  }
+  if (workers_.empty()) StartWorkers();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first_ = first;
+    count_ = count;
+    dst_ = dst;
+    skip_ = skip;
+    next_ = finished_ = 0;
+    ++run_;
+  }
+  wake_.notify_all();
+  if (!DecodeShare()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return finished_ == count_; });
+  }
+}
+
+bool JetPageDecoder::DecodeShare() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  bool last = false;
+  while (next_ < count_) {
+    const std::uint32_t from = next_, to = std::min(count_, next_ + kPagesAtATime);
+    next_ = to;
+    const std::uint32_t first = first_;
+    std::uint8_t* const dst = dst_;
+    const std::uint64_t skip = skip_;
+    lock.unlock();
+    for (std::uint32_t i = from; i < to; ++i) {
+      if (i < 64 && ((skip >> i) & 1)) continue;
+      JetDecodePage(key_, first + i, dst + i * pageSize_, pageSize_);
+    }
+    lock.lock();
+    finished_ += to - from;
+    last = finished_ == count_;
+  }
+  return last;
+}
+
+void JetPageDecoder::Work() {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || run_ != seen; });
+      if (stop_) return;
+      seen = run_;
+    }
+    if (DecodeShare()) done_.notify_one();
+  }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The RC4 stream cipher, as an encoded Jet 4 file uses it: every page but the header is
+// encoded with RC4 under a 4-byte key, the database key (which libmdb reads from the header)
+// XOR the page's number, little-endian. Encoding and decoding are the same operation: the
+// bytes are XORed with the key stream.
+
+#include <cstddef>
+#include <cstdint>
+
+// XORs [data, data + n) with the RC4 key stream of the 4-byte `key`, from its first byte.
+void JetRc4(const std::uint8_t key[4], std::uint8_t* data, std::size_t n);
+
+// Decodes (or encodes) the first n bytes of page `page` of a file whose database key is
+// `databaseKey`.
+void JetDecodePage(std::uint32_t databaseKey, std::uint32_t page, std::uint8_t* data, std::size_t n);

@@ -32,13 +32,7 @@ void JetPageDecoder::StartWorkers() {
 }
 
 void JetPageDecoder::Decode(std::uint32_t first, std::uint32_t count, std::uint8_t* dst, std::uint64_t skip) {
-  auto skipped = [&](std::uint32_t i) { return i < 64 && ((skip >> i) & 1); };
-  if (count < kPagesToShare) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (!skipped(i)) JetDecodePage(key_, first + i, dst + i * pageSize_, pageSize_);
-    }
-    return;
-  }
+  if (count < kPagesToShare) return DecodePages(first, 0, count, dst, skip);
   if (workers_.empty()) StartWorkers();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,6 +50,21 @@ void JetPageDecoder::Decode(std::uint32_t first, std::uint32_t count, std::uint8
   }
 }
 
+void JetPageDecoder::DecodePages(std::uint32_t first, std::uint32_t from, std::uint32_t to, std::uint8_t* dst,
+                                 std::uint64_t skip) const {
+  std::uint32_t pending = to;  // a page waiting for a second one to be decoded with it
+  for (std::uint32_t i = from; i < to; ++i) {
+    if (i < 64 && ((skip >> i) & 1)) continue;
+    if (pending == to) {
+      pending = i;
+      continue;
+    }
+    JetDecodePagePair(key_, first + pending, dst + pending * pageSize_, first + i, dst + i * pageSize_, pageSize_);
+    pending = to;
+  }
+  if (pending != to) JetDecodePage(key_, first + pending, dst + pending * pageSize_, pageSize_);
+}
+
 bool JetPageDecoder::DecodeShare() {
   std::unique_lock<std::mutex> lock(mutex_);
   bool last = false;
@@ -66,10 +75,7 @@ bool JetPageDecoder::DecodeShare() {
     std::uint8_t* const dst = dst_;
     const std::uint64_t skip = skip_;
     lock.unlock();
-    for (std::uint32_t i = from; i < to; ++i) {
-      if (i < 64 && ((skip >> i) & 1)) continue;
-      JetDecodePage(key_, first + i, dst + i * pageSize_, pageSize_);
-    }
+    DecodePages(first, from, to, dst, skip);
     lock.lock();
     finished_ += to - from;
     last = finished_ == count_;

@@ -28,6 +28,9 @@ class JetPageDecoder {
 
  private:
   void StartWorkers();
+  // Decodes pages [from, to) of the run (but the skipped), two at a time.
+  void DecodePages(std::uint32_t first, std::uint32_t from, std::uint32_t to, std::uint8_t* dst,
+                   std::uint64_t skip) const;
   void Work();
   // Decodes pages of the current run until none is left; true when it decoded the last one.
   bool DecodeShare();

@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "gridexport/export/export_driver.h"
-#include "platform/core/replacement_file.h"
+#include "platform/core/file_replacement/replacement_file.h"
 #include "platform/core/scope_exit.h"
 #include "platform/data/disabled_controls_scope.h"
 

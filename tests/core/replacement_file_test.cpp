@@ -4,7 +4,7 @@
 // what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links. Names that
 // cannot be written, and devices.
 
-#include "platform/core/replacement_file.h"
+#include "platform/core/file_replacement/replacement_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,15 +62,19 @@ bool MakesUnnamedFiles(const std::string& dir) {
   return true;
 }
 
-// The status of each file in `dir` this process holds open: the staged file while it is
-// written, named or not.
-std::vector<struct stat> OpenFilesIn(const std::string& dir) {
+// The status of each file in `dir` this process holds open, other than `target` (which the
+// export holds open from its start): the staged file while it is written, named or not.
+std::vector<struct stat> OpenFilesIn(const std::string& dir, const std::string& target) {
+  struct stat held {};
+  ::stat(target.c_str(), &held);
   std::vector<struct stat> found;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     const fs::path to = fs::read_symlink(entry.path(), ec);
     struct stat st {};
-    if (!ec && to.parent_path() == dir && ::stat(entry.path().c_str(), &st) == 0) found.push_back(st);
+    if (!ec && to.parent_path() == dir && ::stat(entry.path().c_str(), &st) == 0 && st.st_ino != held.st_ino) {
+      found.push_back(st);
+    }
   }
   return found;
 }
@@ -127,7 +131,7 @@ TEST(ReplacementFile, TheNewBytesWaitInAPrivateFileAndTakeTheNameOnlyOnCommit) {
       ::umask(umask);
       WriteSome(f);
       EXPECT_EQ(ReadFileBytes(target), "old contents") << "untouched while the new bytes are written";
-      const std::vector<struct stat> staged = OpenFilesIn(dir.Dir());
+      const std::vector<struct stat> staged = OpenFilesIn(dir.Dir(), target);
       ASSERT_EQ(staged.size(), 1u);
       EXPECT_EQ(staged[0].st_mode & 07777, 0600u) << "only the user can read the new bytes";
       const std::vector<std::string> names = dir.Names();
@@ -428,8 +432,9 @@ TEST(ReplacementFile, AFileWithAnAclKeepsIt) {
   }
   const uid_t user = ::geteuid();
   const gid_t group = ::getegid();
+  // Renamed over: the new file takes the ACL exactly (it was copied into in place before).
   ExpectKeptAsAPlainWriteKeepsIt({"the user's own file with an ACL", user, group, 0640, user, group, 0755, std::nullopt,
-                                  TKeepCase::kAnAcl, false});
+                                  TKeepCase::kAnAcl, true});
 }
 
 TEST(ReplacementFile, AProgramKilledWhileWritingLeavesNothingBehind) {

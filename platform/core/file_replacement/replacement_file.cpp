@@ -320,9 +320,11 @@ void TReplacementFileStream::Commit() {
   Flush();
   struct stat target {};
   if (::fstat(targetFd_, &target) != 0) RaiseObstacle("", errno);
-  // The decision needs the staged bytes on the disk first, then the target as it is now.
+  // The decision needs the staged bytes on the disk first, then the target as it is now. (A
+  // file of the user's own that has lost its name meanwhile, no link left, is decided on as
+  // one with its link: its name, when still free, takes the new file.)
   const bool mayRename = stagingFd_ < 0 && folderFd_ >= 0 && S_ISREG(target.st_mode) &&
-                         target.st_uid == ::geteuid() && target.st_nlink == 1;
+                         target.st_uid == ::geteuid() && target.st_nlink <= 1;
   if (mayRename) {
     Sync();
     if (::fstat(targetFd_, &target) != 0) RaiseObstacle("", errno);

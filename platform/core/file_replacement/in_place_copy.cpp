@@ -15,6 +15,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/file_replacement/folder.h"
+#include "platform/core/file_replacement/staged_file.h"
 #include "platform/core/scope_exit.h"
 
 namespace {
@@ -102,18 +103,20 @@ int OpenForReading(const TInPlaceTarget& t, const struct stat& st) {
   return fd;
 }
 
-// The private backup of the old bytes.
+// The private backup of the old bytes: an unnamed file (where the file system has them) that
+// takes its hidden name only once it holds them whole, so that a kill while it is filled
+// leaves nothing, and a backup found by its name is always whole.
 struct TBackup {
   int fd = -1;
   int dirFd = -1;
   bool ownDirFd = false;
   std::string folder;
-  std::string name;
+  TStagedFile file;
 
-  std::string Path() const { return folder + "/" + name; }
+  std::string Path() const { return folder + "/" + file.HiddenName(); }
   void Remove() {
     if (fd < 0) return;
-    ::unlinkat(dirFd, name.c_str(), 0);
+    file.Remove();
     Close();
   }
   void Close() {
@@ -126,13 +129,8 @@ struct TBackup {
   int Create(int inFolder, const std::string& folderPath, const std::string& target) {
     dirFd = inFolder;
     folder = folderPath;
-    return MakeUnderHiddenName(
-        target, ".old",
-        [&](const std::string& n) {
-          fd = ::openat(dirFd, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-          return fd >= 0 ? 0 : errno;
-        },
-        name);
+    fd = file.Create(dirFd, target, TStaging::kUnnamedWherePossible, true, ".old");
+    return fd >= 0 ? 0 : errno;
   }
 };
 
@@ -147,18 +145,20 @@ int CreateBackup(const TInPlaceTarget& t, TBackup& backup) {
   backup.folder = temp;
   const int dirFd = OpenFolder(temp);
   if (dirFd < 0) return errno;
-  const int err = backup.Create(dirFd, temp, t.name);
+  backup.dirFd = dirFd;
   backup.ownDirFd = true;
+  const int err = backup.Create(dirFd, temp, t.name);
   if (err != 0) backup.Close();
   return err;
 }
 
 // Copies the old bytes into the backup and puts them on the disk, name and all: 0 or errno.
-int FillBackup(int reader, std::int64_t size, const TBackup& backup) {
+int FillBackup(int reader, std::int64_t size, TBackup& backup) {
   if (size > 0 && ::ioctl(backup.fd, FICLONE, reader) != 0) {  // a reflink where the file system shares blocks
     if (const int err = CopyBytes(reader, backup.fd, size, nullptr)) return err;
   }
   if (const int err = SyncToDisk(backup.fd)) return err;
+  if (const int err = backup.file.Name(backup.fd)) return err;
   (void)::fsync(backup.dirFd);  // an O_PATH folder cannot be synced: the name waits for the system
   return 0;
 }
@@ -211,7 +211,9 @@ TInPlaceCopyResult CopyIntoPlace(int from, std::int64_t size, const TInPlaceTarg
   if (int err = CreateBackup(t, backup); err != 0 || (err = FillBackup(reader, old.st_size, backup)) != 0) {
     backup.Remove();
     giveBack();
-    return {err, "There is no room for a copy of its old bytes in \"" + backup.folder + "\""};
+    const bool full = err == ENOSPC || err == EDQUOT;
+    return {err, std::string(full ? "There is no room for" : "There cannot be") + " a copy of its old bytes in \"" +
+                     backup.folder + "\""};
   }
   ScopeExit closeBackup([&] { backup.Close(); });
 

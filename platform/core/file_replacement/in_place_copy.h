@@ -11,9 +11,11 @@
 // 2. The space for the new bytes is reserved (fallocate, keeping the file's size) where the
 //    file system allows, so that a full disk is mostly reported while nothing has changed.
 // 3. The old bytes are copied into a backup as private as the file (mode 0600, the writer's)
-//    and synced: beside the file, under the hidden name ".NAME.XXXXXX.old", where its folder
-//    takes new files, else in the temporary folder (TMPDIR or /tmp). A full disk there is
-//    reported naming that folder, and nothing is changed.
+//    and synced: beside the file where its folder takes new files, else in the temporary
+//    folder (TMPDIR or /tmp). It is an unnamed file while it is filled (staged_file.h) and
+//    takes its hidden name ".NAME.XXXXXX.old" only when it holds the old bytes whole, so a
+//    backup found under that name is always whole. A full disk there is reported naming that
+//    folder, and nothing is changed.
 // 4. The new bytes are written over the old ones, the file is cut to their length and synced.
 //    A failure here (a full disk where space cannot be reserved, a device error) writes the
 //    old bytes back from the backup, cuts the file to its old length and syncs it, and says

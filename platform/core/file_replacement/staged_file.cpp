@@ -25,9 +25,11 @@ int TStagedFile::LinkUnnamed(int fd, const std::string& name) const {
   return r == 0 ? 0 : errno;
 }
 
-int TStagedFile::Create(int dirFd, const std::string& targetName, TStaging staging, bool toBeNamed) {
+int TStagedFile::Create(int dirFd, const std::string& targetName, TStaging staging, bool toBeNamed,
+                        const char* suffix) {
   dirFd_ = dirFd;
   targetName_ = targetName;
+  suffix_ = suffix;
   if (staging == TStaging::kUnnamedWherePossible) {
     const int fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && !NoUnnamedFiles(errno)) return -1;
@@ -47,7 +49,7 @@ int TStagedFile::Create(int dirFd, const std::string& targetName, TStaging stagi
   }
   int fd = -1;
   const int err = MakeUnderHiddenName(
-      targetName, "",
+      targetName, suffix_,
       [&](const std::string& name) {
         fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         return fd >= 0 ? 0 : errno;
@@ -63,7 +65,7 @@ int TStagedFile::Create(int dirFd, const std::string& targetName, TStaging stagi
 int TStagedFile::Name(int fd) {
   if (linkWay_ == TLinkWay::kNamed) return 0;
   const int err = MakeUnderHiddenName(
-      targetName_, "", [&](const std::string& name) { return LinkUnnamed(fd, name); }, hiddenName_);
+      targetName_, suffix_, [&](const std::string& name) { return LinkUnnamed(fd, name); }, hiddenName_);
   if (err == 0) linkWay_ = TLinkWay::kNamed;
   return err;
 }

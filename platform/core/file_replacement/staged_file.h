@@ -1,6 +1,7 @@
 #pragma once
-// The file that holds a replacement's bytes until they are complete (the guarantee this serves
-// is stated in replacement_file.h).
+// The file that holds a replacement's bytes until they are complete, and the backup of a copy
+// in place until it holds the old bytes whole (the guarantee these serve is stated in
+// replacement_file.h).
 //
 // It is made in a given folder, readable and writable by the user only (mode 0600), so that
 // nobody else can open it and keep reading through that descriptor. Where the file system
@@ -27,7 +28,8 @@ class TStagedFile {
   // CAP_DAC_READ_SEARCH) or through /proc/self/fd; both are tried on the folder's "." entry,
   // which fails with EEXIST when the link itself would be allowed and creates nothing.
   // Gives the open descriptor (read and write), or -1 with errno set when the folder refuses it.
-  int Create(int dirFd, const std::string& targetName, TStaging staging, bool toBeNamed);
+  // The hidden name ends in `suffix` (the backup of a copy in place: ".old").
+  int Create(int dirFd, const std::string& targetName, TStaging staging, bool toBeNamed, const char* suffix = "");
 
   // Gives the file, open as fd, a hidden name in its folder (an unnamed file is linked in, a
   // named one keeps its name): 0, or the errno.
@@ -51,5 +53,6 @@ class TStagedFile {
   int dirFd_ = -1;
   TLinkWay linkWay_ = TLinkWay::kNamed;
   std::string targetName_;
+  const char* suffix_ = "";
   std::string hiddenName_;
 };

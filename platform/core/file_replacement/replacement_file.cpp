@@ -39,8 +39,10 @@ void CloseIfOpen(int fd) {
 // Whether a file or link owned by `owner` lies in a folder that the system protects from the
 // users who do not own it: sticky and writable by all (/tmp), owned by someone else.
 bool InProtectedFolder(const std::string& path, uid_t owner) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
   struct stat folder {};
-  if (::stat(fs::path(path).parent_path().c_str(), &folder) != 0) return false;
+  if (ec || ::stat(absolute.parent_path().c_str(), &folder) != 0) return false;
   return owner != ::geteuid() && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && folder.st_uid != owner;
 }
 

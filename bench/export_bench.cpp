@@ -1,4 +1,4 @@
-// export-bench [--repeat N] [--only text|csv|xls|rtf|rtf-null] [--mdb-export] FILE.mdb OUTDIR
+// export-bench [--repeat N] [--only FORMAT[,FORMAT...]] [--in-place] [--mdb-export] FILE.mdb OUTDIR
 //
 // Loads the table `kray` of FILE.mdb through the Jet layer, shows all of its rows in a grid
 // (an in-memory data set over the table's rows, one grid column per field) and times the
@@ -6,12 +6,17 @@
 //   text   every row to OUTDIR/export-bench.txt
 //   csv    every row to OUTDIR/export-bench.csv
 //   xls    the first 65,000 rows to OUTDIR/export-bench.xls
-// and, only when asked for with --only (each holds the whole RTF body in memory):
+// and, only when asked for with --only (each holds the whole RTF or HTML body in memory or
+// writes more than a gigabyte):
+//   html      every row to OUTDIR/export-bench.htm
 //   rtf       every row to OUTDIR/export-bench.rtf
 //   rtf-null  every row to a stream that counts and drops the bytes (the memory floor)
 // Each export runs N times (default 3); the median is reported. With --mdb-export it also
 // times `mdb-export FILE.mdb kray > OUTDIR/mdb-export.csv` (N times, median), the baseline.
-// --only runs one format (for profiling, and for the peak memory of one format).
+// --only runs the formats named (text, csv, html, rtf, xls, rtf-null; for profiling, and for
+// the peak memory of one format). --in-place gives each file a second hard link
+// (OUTDIR/<file>.link) before every export, so that the export copies its bytes into the file
+// in place (with the backup of its old bytes) instead of renaming a new file over it.
 // Prints (tab-separated):
 //   load  <rows>  <ms>
 //   <format>  <rows>  <bytes>  <median ms>  <MB/s>
@@ -21,6 +26,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "gridexport/export/export_html.h"
 #include "gridexport/export/export_rtf.h"
 #include "gridexport/export/export_text.h"
 #include "gridexport/export/export_xls.h"
@@ -74,10 +81,26 @@ void Report(const char* name, int rows, long long bytes, double ms) {
   std::fflush(stdout);
 }
 
+bool gInPlace = false;
+
+// Gives the file a second hard link (made anew: the export before may have replaced the file),
+// so that the export copies into it in place.
+void LinkForInPlace(const std::string& path) {
+  const std::string link = path + ".link";
+  ::unlink(link.c_str());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f) std::fclose(f);
+  }
+  if (::link(path.c_str(), link.c_str()) != 0) std::perror(link.c_str());
+}
+
 double TimeExport(const char* name, const TDBGridXExportClass& cls, TableGrid& g, const std::string& path,
                   int repeat) {
   std::vector<double> times;
   for (int i = 0; i < repeat; ++i) {
+    if (gInPlace) LinkForInPlace(path);
     auto t0 = Clock::now();
     ExportGridToFile(cls, g.grid, path, true);
     times.push_back(Ms(Clock::now() - t0));
@@ -128,11 +151,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
     else if (std::strcmp(argv[i], "--mdb-export") == 0) mdbExport = true;
+    else if (std::strcmp(argv[i], "--in-place") == 0) gInPlace = true;
     else args.push_back(argv[i]);
   }
   if (args.size() != 2) {
     std::fprintf(stderr,
-                 "usage: export-bench [--repeat N] [--only text|csv|xls|rtf|rtf-null] [--mdb-export] FILE.mdb OUTDIR\n");
+                 "usage: export-bench [--repeat N] [--only FORMAT[,FORMAT...]] [--in-place] [--mdb-export] FILE.mdb "
+                 "OUTDIR\n  FORMAT: text, csv, html, rtf, xls, rtf-null (default: text, csv, xls)\n");
     return 2;
   }
   const std::string& mdb = args[0];
@@ -143,13 +168,28 @@ int main(int argc, char** argv) {
     std::shared_ptr<const JetTable> table = db.Table("kray");
     std::printf("load\t%d\t%.0f\n", table->RowCount(), Ms(Clock::now() - t0));
 
-    auto wanted = [&](const char* format) { return only.empty() || only == format; };
+    // The formats of --only, a comma-separated list; without it text, CSV and Excel.
+    std::vector<std::string> formats;
+    for (size_t at = 0; at <= only.size() && !only.empty();) {
+      const size_t comma = std::min(only.find(',', at), only.size());
+      formats.push_back(only.substr(at, comma - at));
+      at = comma + 1;
+    }
+    for (const std::string& f : formats) {
+      if (f != "text" && f != "csv" && f != "html" && f != "rtf" && f != "xls" && f != "rtf-null") {
+        std::fprintf(stderr, "export-bench: unknown format %s (text, csv, html, rtf, xls, rtf-null)\n", f.c_str());
+        return 2;
+      }
+    }
+    auto named = [&](const char* format) { return std::find(formats.begin(), formats.end(), format) != formats.end(); };
+    auto wanted = [&](const char* format) { return formats.empty() || named(format); };
     TableGrid all(table, table->RowCount());
     if (wanted("text")) TimeExport("text", TDBGridXExportAsText::Class(), all, out + "/export-bench.txt", repeat);
     double csv = 0;
     if (wanted("csv")) csv = TimeExport("csv", TDBGridXExportAsCSV::Class(), all, out + "/export-bench.csv", repeat);
-    if (only == "rtf") TimeExport("rtf", TDBGridXExportAsRTF::Class(), all, out + "/export-bench.rtf", repeat);
-    if (only == "rtf-null") TimeExportToNothing("rtf-null", TDBGridXExportAsRTF::Class(), all, repeat);
+    if (named("html")) TimeExport("html", TDBGridXExportAsHTML::Class(), all, out + "/export-bench.htm", repeat);
+    if (named("rtf")) TimeExport("rtf", TDBGridXExportAsRTF::Class(), all, out + "/export-bench.rtf", repeat);
+    if (named("rtf-null")) TimeExportToNothing("rtf-null", TDBGridXExportAsRTF::Class(), all, repeat);
     if (wanted("xls")) {
       TableGrid first(table, std::min(65000, table->RowCount()));
       TimeExport("xls", TDBGridXExportAsXLS::Class(), first, out + "/export-bench.xls", repeat);

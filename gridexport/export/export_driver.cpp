@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "gridexport/export/export_driver.h"
-#include "platform/core/replacement_file.h"
+#include "platform/core/file_replacement/replacement_file.h"
 #include "platform/core/scope_exit.h"
 #include "platform/data/disabled_controls_scope.h"
 
@@ -24,9 +24,8 @@ void ExportGridToFile(const TDBGridXExportClass& exporterClass, TCustomDBGridX& 
 }
 
 void TDBGridXExport::ExportRowsToFile(const std::string& fileName, bool wholeDataSet) {
-  // The rows reach the file only when the run completed; a run that fails or is refused
-  // leaves the file of that name as it was, or absent. A completed run changes nothing of the
-  // file but its contents: owner, group, mode, ACL and links stay (replacement_file.h).
+  // The rows reach the file only when the run completed (the guarantee:
+  // platform/core/file_replacement/replacement_file.h).
   TReplacementFileStream file(fileName);
   ExportRowsToStream(file, wholeDataSet);
   file.Commit();

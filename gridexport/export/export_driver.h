@@ -78,13 +78,11 @@ class TDBGridXExport {
   }
   // The driver.
   virtual void ExportRowsToStream(TStream& stream, bool wholeDataSet);
-  // Runs ExportRowsToStream on a staged file (TReplacementFileStream) whose bytes reach
-  // fileName only when the run completed: a run that raises (a refused write, a refused
-  // export, any other failure) leaves the file of that name exactly as it was, or absent, and
-  // no other file; a completed one changes nothing of it but its contents (owner, group,
-  // mode, ACL and links stay). A completed run that wrote nothing leaves an empty file. The
-  // staged file is made before the run starts, so a name that cannot be written is refused
-  // before anything is exported.
+  // Runs ExportRowsToStream on a TReplacementFileStream over fileName and commits it only
+  // when the run completed: what that guarantees for the file (a run that raises leaves it as
+  // it was, or absent; a completed one changes nothing but its contents) is stated once, in
+  // platform/core/file_replacement/replacement_file.h. The stream is opened before the run
+  // starts, so a name that cannot be written is refused before anything is exported.
   virtual void ExportRowsToFile(const std::string& fileName, bool wholeDataSet);
 
   // ---- footer values ----

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_io.h"
 #include "platform/core/scope_exit.h"
 
 // ---- TStream ---------------------------------------------------------------------------
@@ -193,8 +194,12 @@ TFileStream::~TFileStream() {
   }
 }
 
+std::string TFileStream::WriteObstacle(int) const { return {}; }
+
 void TFileStream::RaiseWriteError(int errnum) const {
-  throw EWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(errnum));
+  const std::string obstacle = WriteObstacle(errnum);
+  throw EWriteError("Cannot write file \"" + path_ + "\". " + (obstacle.empty() ? "" : obstacle + ": ") +
+                    std::strerror(errnum));
 }
 
 void TFileStream::Flush() {
@@ -204,19 +209,15 @@ void TFileStream::Flush() {
 }
 
 void TFileStream::WriteAt(const char* p, std::int64_t count, std::int64_t offset) {
-  std::int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) RaiseWriteError(n < 0 ? errno : EIO);
-    done += n;
+  if (const int err = WriteFully(fd_, p, static_cast<size_t>(count), sequential_ ? -1 : static_cast<off_t>(offset))) {
+    RaiseWriteError(err);
   }
 }
 
 void TFileStream::Sync() {
   if (fd_ < 0) return;
   Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) RaiseWriteError(errno);
+  if (const int err = SyncToDisk(fd_)) RaiseWriteError(err);
 }
 
 void TFileStream::Discard() {

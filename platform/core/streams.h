@@ -117,8 +117,10 @@ class TFileStream : public TStream {
   const std::string& FileName() const { return path_; }
 
  protected:
-  // Takes an open file descriptor; errors name fullPath.
-  TFileStream(std::string fullPath, int fd) : path_(std::move(fullPath)), fd_(fd) {}
+  // Takes an open file descriptor; errors name fullPath. A sequential one (a pipe, a device)
+  // is written at its own position, in the order of the writes, never at an offset.
+  TFileStream(std::string fullPath, int fd, bool sequential = false)
+      : path_(std::move(fullPath)), fd_(fd), sequential_(sequential) {}
   // The absolute, normalized form of a file name (the name itself when that cannot be had).
   static std::string FullPath(const std::string& fileName);
   // Writes out what is buffered; raises EWriteError when the system refuses it.
@@ -128,7 +130,11 @@ class TFileStream : public TStream {
   void Sync();
   // Closes the file without writing out what is buffered; nothing raises.
   void Discard();
+  // EWriteError: "Cannot write file "<path>". <system message>", or with the obstacle that
+  // WriteObstacle names: "Cannot write file "<path>". <obstacle>: <system message>".
   [[noreturn]] void RaiseWriteError(int errnum) const;
+  // What keeps the bytes from the file, when more than the system message says it (none here).
+  virtual std::string WriteObstacle(int errnum) const;
   // The open file's descriptor (-1 once closed).
   int Handle() const { return fd_; }
 
@@ -139,6 +145,7 @@ class TFileStream : public TStream {
 
   std::string path_;
   int fd_ = -1;
+  bool sequential_ = false;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
   std::vector<char> writeBuf_;   // bytes for the file from writeStart_ on

@@ -4,7 +4,7 @@
 // what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links. Names that
 // cannot be written, and devices.
 
-#include "platform/core/replacement_file.h"
+#include "platform/core/file_replacement/replacement_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "platform/core/exceptions.h"
+#include "platform/core/file_io.h"
+#include "platform/core/file_replacement/in_place_copy.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -62,15 +66,19 @@ bool MakesUnnamedFiles(const std::string& dir) {
   return true;
 }
 
-// The status of each file in `dir` this process holds open: the staged file while it is
-// written, named or not.
-std::vector<struct stat> OpenFilesIn(const std::string& dir) {
+// The status of each file in `dir` this process holds open, other than `target` (which the
+// export holds open from its start): the staged file while it is written, named or not.
+std::vector<struct stat> OpenFilesIn(const std::string& dir, const std::string& target) {
+  struct stat held {};
+  ::stat(target.c_str(), &held);
   std::vector<struct stat> found;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     const fs::path to = fs::read_symlink(entry.path(), ec);
     struct stat st {};
-    if (!ec && to.parent_path() == dir && ::stat(entry.path().c_str(), &st) == 0) found.push_back(st);
+    if (!ec && to.parent_path() == dir && ::stat(entry.path().c_str(), &st) == 0 && st.st_ino != held.st_ino) {
+      found.push_back(st);
+    }
   }
   return found;
 }
@@ -127,7 +135,7 @@ TEST(ReplacementFile, TheNewBytesWaitInAPrivateFileAndTakeTheNameOnlyOnCommit) {
       ::umask(umask);
       WriteSome(f);
       EXPECT_EQ(ReadFileBytes(target), "old contents") << "untouched while the new bytes are written";
-      const std::vector<struct stat> staged = OpenFilesIn(dir.Dir());
+      const std::vector<struct stat> staged = OpenFilesIn(dir.Dir(), target);
       ASSERT_EQ(staged.size(), 1u);
       EXPECT_EQ(staged[0].st_mode & 07777, 0600u) << "only the user can read the new bytes";
       const std::vector<std::string> names = dir.Names();
@@ -428,8 +436,9 @@ TEST(ReplacementFile, AFileWithAnAclKeepsIt) {
   }
   const uid_t user = ::geteuid();
   const gid_t group = ::getegid();
+  // Renamed over: the new file takes the ACL exactly (it was copied into in place before).
   ExpectKeptAsAPlainWriteKeepsIt({"the user's own file with an ACL", user, group, 0640, user, group, 0755, std::nullopt,
-                                  TKeepCase::kAnAcl, false});
+                                  TKeepCase::kAnAcl, true});
 }
 
 TEST(ReplacementFile, AProgramKilledWhileWritingLeavesNothingBehind) {
@@ -521,4 +530,522 @@ TEST(ReplacementFile, ADeviceIsWrittenStraight) {
   TReplacementFileStream full("/dev/full");
   EXPECT_THROW(WriteSome(full), EWriteError) << "a refused write is reported";
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// ---- names that other users make meanwhile, pipes -------------------------------------
+
+namespace {
+
+// Runs `work` as another user (kMember) in a child; the test is skipped where ids cannot change.
+TChildOutcome AsAnotherUser(const std::function<void()>& work) {
+  const TChildIds member{kMember, kMember, {kMember}};
+  return RunInChild(work, &member);
+}
+
+std::string MessageOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "no error";
+}
+
+}  // namespace
+
+TEST(ReplacementFile, ANewNameIsHeldFromTheStartSoNoOtherUserCanMakeIt) {
+  // A shared sticky folder (as /tmp): while a new export runs, another user tries to make its
+  // name as a pipe and as a file of their own. The export made the file at its start, as a
+  // plain write does: both attempts fail, and the rows reach the user's own file.
+  if (!Root()) GTEST_SKIP() << "another user needs root";
+  TempFolder dir("spr-sticky");
+  const std::string shared = dir.Path("shared");
+  fs::create_directory(shared);
+  ::chmod(dir.Dir().c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const std::string target = shared + "/new.txt";
+  TReplacementFileStream f(target);
+  WriteSome(f);
+  const TChildOutcome other = AsAnotherUser([&] {
+    Require(::mkfifo(target.c_str(), 0666) != 0 && errno == EEXIST, "a pipe took the name");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    Require(fd < 0 && errno == EEXIST, "another user's file took the name");
+    Require(::unlink(target.c_str()) != 0, "another user removed the export's file");
+  });
+  if (other.kind == TChildOutcome::kSkipped) GTEST_SKIP() << other.message;
+  EXPECT_EQ(other.kind, TChildOutcome::kRanThrough) << other.message;
+  f.Commit();
+  EXPECT_EQ(StatOf(target).st_uid, ::geteuid());
+  EXPECT_EQ(fs::file_size(target), 4u + TFileStream::kBufferSize + 5);
+  EXPECT_EQ(NamesIn(shared), std::vector<std::string>{"new.txt"});
+}
+
+TEST(ReplacementFile, ANameTakenMeanwhileAsAPipeOrAnotherUsersFileIsNeverWrittenInto) {
+  // A folder shared by a group, without the sticky bit: another member may remove the export's
+  // file and make the name anew while the export runs. The export then ends with a message
+  // at once (a pipe does not freeze it), and what the other user made stays as they made it.
+  if (!Root()) GTEST_SKIP() << "another user needs root";
+  for (const bool pipe : {true, false}) {
+    for (TStaging staging : kStagings) {
+      SCOPED_TRACE(std::string(pipe ? "a pipe, " : "another user's file, ") + NameOf(staging));
+      TempFolder dir("spr-taken");
+      const std::string shared = dir.Path("shared");
+      fs::create_directory(shared);
+      ::chmod(dir.Dir().c_str(), 0755);
+      ASSERT_EQ(::chown(shared.c_str(), 0, kMember), 0);
+      ::chmod(shared.c_str(), 0775);
+      for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an existing file" : "a new name");
+        const std::string target = shared + (existed ? "/old.txt" : "/new.txt");
+        if (existed) WriteFileBytes(target, "old contents");
+        TReplacementFileStream f(target, staging);
+        WriteSome(f);
+        const TChildOutcome other = AsAnotherUser([&] {
+          Require(::unlink(target.c_str()) == 0, "unlink");
+          if (pipe) {
+            Require(::mkfifo(target.c_str(), 0666) == 0, "mkfifo");
+          } else {
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            Require(fd >= 0 && ::write(fd, "theirs", 6) == 6, "their file");
+            ::close(fd);
+          }
+        });
+        if (other.kind == TChildOutcome::kSkipped) GTEST_SKIP() << other.message;
+        ASSERT_EQ(other.kind, TChildOutcome::kRanThrough) << other.message;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(MessageOf([&] { f.Commit(); }),
+                  "Cannot write file \"" + target + "\". Another file has taken its name meanwhile: File exists");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const struct stat now = StatOf(target);
+        EXPECT_EQ(now.st_uid, kMember);
+        if (pipe) {
+          EXPECT_TRUE(S_ISFIFO(now.st_mode));
+        } else {
+          EXPECT_EQ(ReadFileBytes(target), "theirs");
+        }
+        const std::vector<std::string> names = NamesIn(shared);
+        EXPECT_EQ(names.size(), existed ? 2u : 1u) << "nothing else is left";
+      }
+    }
+  }
+}
+
+TEST(ReplacementFile, APipeIsWrittenStraightWhileItsReaderReadsAndRefusedInWordsElse) {
+  TempFolder dir("spr-pipe");
+  const std::string pipe = dir.Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string prefix = "Cannot create file \"" + pipe + "\". ";
+  EXPECT_EQ(MessageOf([&] { TReplacementFileStream f(pipe); }),
+            prefix + "Nobody reads the pipe: No such device or address")
+      << "refused at once, never waited for";
+
+  // A reader that reads everything: the rows go straight through (no "Illegal seek").
+  std::string got;
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    TReplacementFileStream f(pipe);
+    std::thread reading([&] {
+      ::fcntl(reader, F_SETFL, 0);
+      char buf[65536];
+      for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    });
+    WriteSome(f);
+    f.Commit();
+    reading.join();  // the writer's end is closed: the reader sees the end
+  }
+  ::close(reader);
+  EXPECT_EQ(got.size(), 4u + TFileStream::kBufferSize + 5);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  // A reader that takes nothing, and one that goes away.
+  SetWriteStallLimitMsForTests(300);
+  const int idle = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(idle, 0);
+  const std::string writePrefix = "Cannot write file \"" + pipe + "\". ";
+  EXPECT_EQ(MessageOf([&] {
+              TReplacementFileStream f(pipe);
+              WriteSome(f);
+              f.Commit();
+            }),
+            writePrefix + "The pipe's reader has taken nothing for 1 s: Connection timed out");
+  SetWriteStallLimitMsForTests(30'000);
+  EXPECT_EQ(MessageOf([&] {
+              TReplacementFileStream f(pipe);
+              ::close(idle);
+              WriteSome(f);
+              f.Commit();
+            }),
+            writePrefix + "The pipe's reader has gone: Broken pipe")
+      << "and the program is not ended by SIGPIPE";
+}
+
+// ---- the new file a plain write makes, and what a renamed file takes --------------------
+
+namespace {
+
+// An ACL's value as the system stores it: entries of tag, permissions and id (ids for the
+// named user and group entries only).
+std::string AclValue(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+  std::string value = {2, 0, 0, 0};  // version 2
+  for (const auto& [tag, perm, id] : entries) {
+    for (int i = 0; i < 2; ++i) value += static_cast<char>(tag >> (8 * i));
+    for (int i = 0; i < 2; ++i) value += static_cast<char>(perm >> (8 * i));
+    for (int i = 0; i < 4; ++i) value += static_cast<char>(id >> (8 * i));
+  }
+  return value;
+}
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+// user::rwx user:<colleague>:rw- group::r-x mask::rwx other::---
+std::string DefaultAclGivingColleagueReadWrite() {
+  return AclValue({{0x01, 7, kNoId}, {0x02, 6, kColleague}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 0, kNoId}});
+}
+
+}  // namespace
+
+TEST(ReplacementFile, InAFolderWithADefaultAclTheNewFileIsWhatAPlainWriteMakesAndAnOldOneKeepsItsOwn) {
+  TempFolder dir("spr-default-acl");
+  const std::string folder = dir.Path("acl");
+  fs::create_directory(folder);
+  const std::string defaultAcl = DefaultAclGivingColleagueReadWrite();
+  if (::setxattr(folder.c_str(), "system.posix_acl_default", defaultAcl.data(), defaultAcl.size(), 0) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system takes no ACLs: " << std::strerror(errno);
+  }
+  // What a plain write makes there.
+  const std::string plain = folder + "/plain.txt";
+  ::close(::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  const std::optional<std::string> plainAcl = AclOf(plain);
+  ASSERT_TRUE(plainAcl.has_value());
+  for (TStaging staging : kStagings) {
+    SCOPED_TRACE(NameOf(staging));
+    const std::string made = folder + "/made.txt";
+    Replace(made, "new", staging);
+    EXPECT_EQ(ModeOf(made), ModeOf(plain)) << "a new file";
+    EXPECT_EQ(AclOf(made), plainAcl) << "a new file";
+    fs::remove(made);
+
+    // The user's own file without an ACL (made before the folder had one): renamed over, it
+    // gains nothing from the folder.
+    const std::string own = folder + "/own.txt";
+    const int fd = ::open(own.c_str(), O_WRONLY | O_CREAT, 0640);
+    ::close(fd);
+    ASSERT_EQ(::removexattr(own.c_str(), "system.posix_acl_access"), 0);
+    ::chmod(own.c_str(), 0640);
+    const ino_t before = StatOf(own).st_ino;
+    Replace(own, "new", staging);
+    EXPECT_NE(StatOf(own).st_ino, before) << "renamed over";
+    EXPECT_EQ(AclOf(own), std::nullopt) << "no ACL inherited";
+    EXPECT_EQ(ModeOf(own), 0640u);
+
+    // One with an ACL of its own keeps exactly that one.
+    const std::string mine = AclValue({{0x01, 6, kNoId}, {0x02, 4, kMember}, {0x04, 4, kNoId}, {0x10, 4, kNoId},
+                                       {0x20, 0, kNoId}});
+    ASSERT_EQ(::setxattr(own.c_str(), "system.posix_acl_access", mine.data(), mine.size(), 0), 0);
+    const mode_t mode = ModeOf(own);
+    Replace(own, "newer", staging);
+    EXPECT_EQ(ReadFileBytes(own), "newer");
+    EXPECT_EQ(AclOf(own), mine);
+    EXPECT_EQ(ModeOf(own), mode);
+    fs::remove(own);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"plain.txt"});
+  }
+}
+
+namespace {
+
+// Inode flags (linux/fs.h, which <sys/mount.h> keeps out).
+constexpr unsigned long kGetFlags = _IOR('f', 1, long), kSetFlags = _IOW('f', 2, long);
+constexpr int kNoDump = 0x40, kNoAtime = 0x80;  // chattr +d, +A
+
+int FlagsOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  if (::ioctl(fd, kGetFlags, &flags) != 0) flags = -1;
+  ::close(fd);
+  return flags;
+}
+
+bool SetFlags(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const bool set = ::ioctl(fd, kSetFlags, &flags) == 0;
+  ::close(fd);
+  return set;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  char buf[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, buf, sizeof buf);
+  return n < 0 ? "(none)" : std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+TEST(ReplacementFile, UserAttributesAreKeptAndWhatCannotBeCopiedIsWrittenInPlace) {
+  TempFolder dir("spr-attrs");
+  const std::string target = dir.Path("keep.txt");
+  WriteFileBytes(target, "old");
+  if (::setxattr(target.c_str(), "user.origin", "desk 4", 6, 0) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system takes no user attributes: " << std::strerror(errno);
+  }
+  ASSERT_EQ(::setxattr(target.c_str(), "user.empty", "", 0, 0), 0);
+  ino_t before = StatOf(target).st_ino;
+  Replace(target, "new");
+  EXPECT_NE(StatOf(target).st_ino, before) << "renamed over";
+  EXPECT_EQ(AttributeOf(target, "user.origin"), "desk 4");
+  EXPECT_EQ(AttributeOf(target, "user.empty"), "");
+
+  // Inode flags that a new file would lack (chattr +d, +A): written in place, kept.
+  const int flags = FlagsOf(target);
+  if (flags >= 0 && SetFlags(target, flags | kNoDump | kNoAtime)) {
+    before = StatOf(target).st_ino;
+    Replace(target, "newer");
+    EXPECT_EQ(StatOf(target).st_ino, before) << "written in place";
+    EXPECT_EQ(FlagsOf(target) & (kNoDump | kNoAtime), kNoDump | kNoAtime);
+    EXPECT_EQ(ReadFileBytes(target), "newer");
+    SetFlags(target, flags);
+  }
+  // An attribute the user cannot give a new file (trusted.*, root's): written in place, kept.
+  if (Root() && ::setxattr(target.c_str(), "trusted.mark", "t", 1, 0) == 0) {
+    before = StatOf(target).st_ino;
+    Replace(target, "newest");
+    EXPECT_EQ(StatOf(target).st_ino, before) << "written in place";
+    EXPECT_EQ(AttributeOf(target, "trusted.mark"), "t");
+    EXPECT_EQ(ReadFileBytes(target), "newest");
+  }
+  EXPECT_EQ(AttributeOf(target, "user.origin"), "desk 4");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(ReplacementFile, AFileMountedOverTheNameIsWrittenAsAPlainWriteWritesIt) {
+  TempFolder dir("spr-bind");
+  const std::string source = dir.Path("source.txt"), target = dir.Path("target.txt");
+  WriteFileBytes(source, "the mounted file");
+  WriteFileBytes(target, "under the mount");
+  const TChildOutcome outcome = RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      throw TChildSkip(std::string("a file cannot be mounted here: ") + std::strerror(errno));
+    }
+    Replace(target, "new");
+    Require(ReadFileBytes(target) == "new", "the mounted file was not written");
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+  EXPECT_EQ(ReadFileBytes(source), "new");
+  EXPECT_EQ(ReadFileBytes(target), "under the mount");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source.txt", "target.txt"}));
+}
+
+TEST(ReplacementFile, AFailedExportLeavesTheFilesTimesAsTheyWere) {
+  TempFolder dir("spr-times");
+  const std::string own = dir.Path("own.txt"), linked = dir.Path("linked.txt");
+  WriteFileBytes(own, "old");
+  WriteFileBytes(linked, "old");
+  ASSERT_EQ(::link(linked.c_str(), dir.Path("other-link.txt").c_str()), 0);
+  const timespec past[2] = {{1'000'000'000, 0}, {1'100'000'000, 0}};
+  for (const std::string& target : {own, linked}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), past, 0), 0);
+    try {
+      TReplacementFileStream f(target);
+      WriteSome(f);
+      throw EWriteError();
+    } catch (const EWriteError&) {
+    }
+    const struct stat st = StatOf(target);
+    EXPECT_EQ(st.st_atim.tv_sec, past[0].tv_sec) << target;
+    EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec) << target;
+  }
+}
+
+// ---- the copy in place: its backup, a full disk half-way, a kill, two at once -----------
+
+namespace {
+
+// A copy in place to watch: `old` in keep.txt with a second hard link, replaced by `after`.
+struct TInPlaceCase {
+  TempFolder dir{"spr-in-place"};
+  std::string target = dir.Path("keep.txt");
+  std::string old = Pattern(3'000'000, 'o');
+  std::string after = Pattern(2'500'000, 'n');
+  TInPlaceCase() {
+    WriteFileBytes(target, old);
+    if (::link(target.c_str(), dir.Path("keep-link.txt").c_str()) != 0) throw std::runtime_error("link");
+  }
+  // The backups left in the folder.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> found;
+    for (const std::string& name : dir.Names()) {
+      if (name.rfind(".keep.txt.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".old") {
+        found.push_back(name);
+      }
+    }
+    return found;
+  }
+};
+
+int gSignalFd = -1;  // the copy's stop: written to after the first block,
+int gWaitFd = -1;    // and read from before it goes on
+void StopAfterFirstBlock(std::int64_t written) {
+  if (written > (1 << 20) || gSignalFd < 0) return;
+  (void)!::write(gSignalFd, "b", 1);
+  char c;
+  (void)!::read(gWaitFd, &c, 1);
+}
+
+}  // namespace
+
+TEST(ReplacementFile, AKillDuringACopyInPlaceLeavesTheOldBytesWholeInTheBackup) {
+  TInPlaceCase c;
+  int ready[2], never[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(never), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    gSignalFd = ready[1];
+    gWaitFd = never[0];  // nobody writes: the copy stops for good after its first block
+    InPlaceCopySeamsForTests().afterBlock = StopAfterFirstBlock;
+    try {
+      Replace(c.target, c.after);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  char b = 0;
+  ASSERT_EQ(::read(ready[0], &b, 1), 1) << "the copy did not begin";
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (int fd : {ready[0], ready[1], never[0], never[1]}) ::close(fd);
+
+  const std::vector<std::string> backups = c.Backups();
+  ASSERT_EQ(backups.size(), 1u) << "the backup, named as the README says";
+  const std::string backup = c.dir.Path(backups[0]);
+  EXPECT_TRUE(ReadFileBytes(backup) == c.old) << "the old bytes whole in it";
+  EXPECT_EQ(ModeOf(backup), 0600u) << "private";
+  const std::string now = ReadFileBytes(c.target);
+  EXPECT_TRUE(now != c.old && now != c.after) << "killed half-way: the file is torn, its backup whole";
+}
+
+TEST(ReplacementFile, TwoExportsIntoOneFileTakeTurns) {
+  // The first export stops half-way through its copy, holding the file; the second must wait
+  // for it rather than mix its bytes in. Both succeed; the file is the second export whole.
+  TInPlaceCase c;
+  const std::string second = Pattern(2'000'000, 's');
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  auto spawn = [&](const std::string& bytes, bool stop) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (stop) {
+        gSignalFd = ready[1];
+        gWaitFd = go[0];
+        InPlaceCopySeamsForTests().afterBlock = StopAfterFirstBlock;
+      }
+      try {
+        Replace(c.target, bytes);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    return pid;
+  };
+  const pid_t first = spawn(c.after, true);
+  ASSERT_GT(first, 0);
+  char b = 0;
+  ASSERT_EQ(::read(ready[0], &b, 1), 1) << "the first copy did not begin";
+  const pid_t next = spawn(second, false);
+  ASSERT_GT(next, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(::waitpid(next, &status, WNOHANG), 0) << "the second export did not wait for the first";
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first export failed";
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second export failed";
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  EXPECT_TRUE(ReadFileBytes(c.target) == second) << "one whole export";
+  EXPECT_EQ(c.dir.Names(), (std::vector<std::string>{"keep-link.txt", "keep.txt"}));
+}
+
+namespace {
+int NoReservation(int, int, off_t, off_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+}  // namespace
+
+TEST(ReplacementFile, AFullDiskWithoutReservationHalfWayWritesTheOldBytesBack) {
+  // On a 1 MB file system that cannot reserve space (as ext3 or some network file systems):
+  // a file of 100,000 bytes with a second hard link (so it is copied into in place) replaced
+  // by 600,000 bytes, which run out of space half-way.
+  TempFolder dir("spr-full");
+  const std::string small = dir.Path("small");
+  fs::create_directory(small);
+  const TChildOutcome outcome = RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
+    }
+    InPlaceCopySeamsForTests().fallocate = NoReservation;
+    const std::string target = small + "/keep.txt", link = small + "/keep-link.txt";
+    const std::string old = Pattern(100'000, 'o');
+    WriteFileBytes(target, old);
+    Require(::link(target.c_str(), link.c_str()) == 0, "link");
+    const timespec past[2] = {{1'000'000'000, 0}, {1'100'000'000, 0}};
+    Require(::utimensat(AT_FDCWD, target.c_str(), past, 0) == 0, "utimensat");
+    const std::string message = MessageOf([&] { Replace(target, Pattern(600'000, 'n')); });
+    Require(message == "Cannot write file \"" + target +
+                           "\". The file could not be written whole, and its old bytes were written back: No space "
+                           "left on device",
+            message);
+    Require(ReadFileBytes(target) == old, "the old bytes are not back");
+    Require(NamesIn(small) == std::vector<std::string>{"keep-link.txt", "keep.txt"}, "a file was left");
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    Require(st.st_mtim.tv_sec == past[1].tv_sec, "the modification time changed");
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+TEST(ReplacementFile, AFullTemporaryFolderIsNamedAsTheObstacle) {
+  // A writable file in a folder that refuses new files waits in the temporary folder; that
+  // one is full (a 1 MB file system of the child's own).
+  if (!Root()) GTEST_SKIP() << "another user and a mount need root";
+  TempFolder dir("spr-full-temp");
+  ::chmod(dir.Dir().c_str(), 0755);
+  const std::string folder = dir.Path("locked"), temp = dir.Path("temp"), target = folder + "/keep.txt";
+  fs::create_directory(folder);
+  fs::create_directory(temp);
+  WriteFileBytes(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kColleague, kColleague), 0);
+  ::chmod(folder.c_str(), 0555);
+  const TChildOutcome outcome = RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", temp.c_str(), "tmpfs", 0, "size=1m,mode=1777") != 0) {
+      throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
+    }
+    const TChildIds colleague{kColleague, kColleague, {kColleague}};
+    const TChildOutcome writer = RunInChild(
+        [&] {
+          ::setenv("TMPDIR", temp.c_str(), 1);
+          const std::string message = MessageOf([&] { Replace(target, Pattern(2'000'000, 'n')); });
+          Require(message == "Cannot write file \"" + target + "\". The temporary folder \"" + temp +
+                                 "\" is full: No space left on device",
+                  message);
+          Require(ReadFileBytes(target) == "old", "the file was changed");
+        },
+        &colleague);
+    if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
+    Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 }

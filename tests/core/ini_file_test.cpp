@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/ansi_string.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 const char* kDefault = "Телефонный справочник";
 
-std::string WriteIni(const std::string& name, const std::string& bytes) {
-  std::string path = (std::filesystem::temp_directory_path() / ("spr-ini-" + name)).string();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
+// Writes `bytes` as the file `name` of the test's own temporary folder and gives its path.
+std::string WriteIni(const TempFolder& dir, const std::string& name, const std::string& bytes) {
+  dir.WriteFile(name, bytes);
+  return dir.Path(name);
 }
 std::string Title(const std::string& path) { return TIniFile(path).ReadString("main", "title", kDefault); }
 }  // namespace
@@ -35,22 +35,24 @@ TEST(IniFile, PrivateProfileCases) {
       {"first-key-wins", "[main]\ntitle=one\ntitle=two\n", "one"},
       {"cyrillic-key-case", "[Главная]\nЗаголовок=да\n", kDefault},
   };
-  for (const Case& c : cases) EXPECT_EQ(Title(WriteIni(c.name, c.bytes)), c.title) << c.name;
-  EXPECT_EQ(TIniFile(WriteIni("cyr", "[Главная]\nЗаголовок=да\n")).ReadString("ГЛАВНАЯ", "заголовок", "нет"), "да");
+  TempFolder dir("spr-ini");
+  for (const Case& c : cases) EXPECT_EQ(Title(WriteIni(dir, c.name, c.bytes)), c.title) << c.name;
+  EXPECT_EQ(TIniFile(WriteIni(dir, "cyr", "[Главная]\nЗаголовок=да\n")).ReadString("ГЛАВНАЯ", "заголовок", "нет"), "да");
 }
 
 TEST(IniFile, MissingFileGivesTheDefaultAndCreatesNothing) {
-  std::string path = (std::filesystem::temp_directory_path() / "spr-ini-missing.ini").string();
-  std::filesystem::remove(path);
+  TempFolder dir("spr-ini");
+  const std::string path = dir.Path("missing.ini");
   EXPECT_EQ(Title(path), kDefault);
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(Title(std::filesystem::temp_directory_path().string()), kDefault);  // a folder
+  EXPECT_EQ(Title(dir.Dir()), kDefault);  // a folder
 }
 
 TEST(IniFile, LongValuesAreCutAt2047Characters) {
   std::string value;
   for (int i = 0; i < 3000; ++i) value += (i % 2 ? "я" : "a");
-  std::string title = Title(WriteIni("long", "[main]\ntitle=" + value + "\n"));
+  TempFolder dir("spr-ini");
+  std::string title = Title(WriteIni(dir, "long", "[main]\ntitle=" + value + "\n"));
   std::string expected;
   for (int i = 0; i < 2047; ++i) expected += (i % 2 ? "я" : "a");
   EXPECT_EQ(title, expected);

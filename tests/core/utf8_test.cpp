@@ -54,8 +54,9 @@ TEST(Utf8, MalformedLocaleSeparatorFallsBack) {
   // An overlong "," is not a comma: the decimal separator keeps its fallback ".".
   TLocaleFacts f;
   f.numericIsC = false;
-  f.decimalPoint = "\xC0\xAC";
-  f.thousandsSep = "\xC2\xA0";  // a well-formed no-break space maps to the ANSI one
+  // Strings moved in: GCC 12 at -O3 warns falsely (maybe-uninitialized) on these literals assigned.
+  f.decimalPoint = std::string("\xC0\xAC");
+  f.thousandsSep = std::string("\xC2\xA0");  // a well-formed no-break space maps to the ANSI one
   const TFormatSettings s = FormatSettingsFromLocale(f);
   EXPECT_EQ(s.DecimalSeparator, '.');
   EXPECT_EQ(s.ThousandSeparator, '\xA0');

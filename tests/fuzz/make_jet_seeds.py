@@ -12,23 +12,35 @@ jet_fuzz.h), <output>/jet_file the fixtures themselves and each patch list appli
 files, the input of fuzz_jet_file). The build runs this; the seeds are not kept in the
 repository because the raw ones are whole database files.
 
-Each patch list damages one structure of a Jet 4 file, found by reading the fixture:
-the file header, page headers, row offset tables, usage maps, table definitions (counts,
-column definitions, column names, the definition's page chain), long-value (memo) pointers
-and chains, and the catalog's rows. Others make shapes that a sound file may have and that
-the rules of the reader must tell from damage: rows relocated by Access (a real Access file
-among the fixtures) and by hand, rows and long-value rows that two pointers share, column
-slots two columns share or that the definition's counts leave out, tables of Yes/No, GUID and
-NUMERIC columns.
+Each patch list damages one structure of a Jet 4 file, found by reading the fixture (with
+bench/jet_pages.py, the one reader of rows and definitions of the Python tools): the file
+header, page headers, row offset tables, usage maps, table definitions (counts, column
+definitions, column names, the definition's page chain), long-value (memo) pointers and
+chains, and the catalog's rows. Others make shapes that a sound file may have and that the
+rules of the reader must tell from damage: rows relocated by Access (a real Access file among
+the fixtures) and by hand, rows and long-value rows that two pointers share, column slots two
+columns share or that the definition's counts leave out, tables of Yes/No, GUID and NUMERIC
+columns, rows of a table's earlier shape; and each rule of rows, pages, pointers and long
+values (jet_pages.RULES) broken once. <output>/jet_file also gets encoded (RC4) files.
 """
 import os
 import struct
 import sys
 
-PAGE = 4096
+# The one reader of Jet rows and definitions of the Python tools lives in the checkout's bench/.
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+import jet_pages  # noqa: E402
+from jet_pages import RowLayout, TableDef  # noqa: E402
+
+PAGE = jet_pages.P
 # The fixture order of the patch target's first byte (jet_fuzz.h), within the fixtures folder.
 FIXTURES = ["jet/small.mdb", "jet/memo.mdb", "jet/types.mdb", "jet/empty.mdb", "jet/nokray.mdb", "jet/demo.mdb",
             "access-written/overflowTestV2000.mdb", "access-written/delColTestV2000.mdb"]
+
+# The files written encoded into the raw seeds, and their page key.
+ENCODED = ["small.mdb", "memo.mdb", "early_kray_last_row", "relocated_kray_to_pointer", "memo_chain_length_1000_short"]
+ENCODED_KEY = 0x5A17C0DE
 
 # Jet 4 table definition layout.
 TDEF_NEXT = 4
@@ -41,9 +53,6 @@ TDEF_IDX = 47
 TDEF_REAL_IDX = 51
 TDEF_USAGE_MAP = 55
 TDEF_FREE_MAP = 59
-TDEF_COLUMNS = 63
-REAL_IDX_SIZE = 12
-COLUMN_SIZE = 25
 COL_TYPE, COL_NUM, COL_VAR, COL_FLAGS, COL_FIXED, COL_SIZE = 0, 5, 7, 15, 21, 23
 MEMO, OLE, TEXT, BOOL, GUID, NUMERIC = 0x0C, 0x0B, 0x0A, 0x01, 0x0F, 0x10
 
@@ -75,6 +84,7 @@ class Fixture:
         self.index = FIXTURES.index(path)
         with open(os.path.join(folder, path), "rb") as f:
             self.data = f.read()
+        self._definitions = {}
 
     def page(self, p):
         return self.data[p * PAGE:(p + 1) * PAGE]
@@ -88,52 +98,48 @@ class Fixture:
     def rows(self, p, flags=0):
         """(row number, start, end) of each row of data page p whose flags are `flags`,
         offsets within the page."""
-        pg = self.page(p)
         out = []
-        end = PAGE
-        for i in range(u16(pg, 12)):
-            raw = u16(pg, 14 + 2 * i)
-            start = raw & 0x1FFF
-            if raw & 0xC000 == flags:
-                out.append((i, start, end))
-            end = start
+        for i in range(jet_pages.row_count(self.data, p)):
+            raw_flags, start, end = jet_pages.row_slot(self.data, p, i)
+            if raw_flags & 0xC000 == flags:
+                out.append((i, start - p * PAGE, end - p * PAGE))
         return out
 
+    def definition(self, tdef_page):
+        if tdef_page not in self._definitions:
+            td = TableDef(self.data, tdef_page)
+            self._definitions[tdef_page] = td, RowLayout(td)
+        return self._definitions[tdef_page]
+
     def table(self, tdef_page):
-        """The columns of the table defined on tdef_page (from its first page)."""
-        pg = self.page(tdef_page)
-        cols_at = TDEF_COLUMNS + u32(pg, TDEF_REAL_IDX) * REAL_IDX_SIZE
-        count = u16(pg, TDEF_COLS)
+        """The columns of the table defined on tdef_page, as dicts: where the entry and the name
+        lie on that page ("at", "name_at"), type, number, variable-size slot, flags, fixed
+        offset, size, name, and its index among the definition's columns."""
+        td, _ = self.definition(tdef_page)
         cols = []
-        for i in range(count):
-            at = cols_at + i * COLUMN_SIZE
-            c = pg[at:at + COLUMN_SIZE]
-            cols.append(dict(at=at, type=c[COL_TYPE], num=u16(c, COL_NUM), var=u16(c, COL_VAR), flags=c[COL_FLAGS],
-                             fixed=u16(c, COL_FIXED), size=u16(c, COL_SIZE)))
-        at = cols_at + count * COLUMN_SIZE
-        for c in cols:
-            n = u16(pg, at)
-            raw = pg[at + 2:at + 2 + n]
-            c["name_at"] = at
-            c["name"] = raw[2:].decode("latin-1") if raw[:2] == b"\xff\xfe" else raw.decode("utf-16-le")
-            at += 2 + n
+        for i, c in enumerate(td.columns):
+            at = td.column_entry_at(i)
+            if td.file_offset(c.name_at) != tdef_page * PAGE + c.name_at:
+                raise ValueError("column %s of the definition on page %d lies on a page after it" % (c.name, tdef_page))
+            cols.append(dict(at=at, type=c.type, num=c.number, var=c.var_index, flags=c.flags, fixed=c.fixed_offset,
+                             size=c.size, name_at=c.name_at, name=c.name, index=i, tdef=tdef_page))
         return cols
 
     def column(self, tdef_page, name):
         return next(c for c in self.table(tdef_page) if c["name"] == name)
 
-    def var_field(self, p, row, col):
-        """(start, end) within page p of the variable-length column's value in the row."""
+    def read_row(self, p, row, tdef_page):
+        """(start within page p, Row) of a live row, read by the rules (jet_pages.RowLayout)."""
         _, start, end = next(r for r in self.rows(p) if r[0] == row)
-        pg = self.page(p)
-        num_cols = u16(pg, start)
-        mask = (num_cols + 7) // 8
-        last = end - 1
-        var_count = u16(pg, last - mask - 1)
-        if col["var"] >= var_count:
-            return None
-        offsets = [u16(pg, last - mask - 3 - 2 * i) for i in range(var_count + 1)]
-        return start + offsets[col["var"]], start + offsets[col["var"] + 1]
+        _, layout = self.definition(tdef_page)
+        return start, layout.read(self.page(p)[start:end])
+
+    def var_field(self, p, row, col):
+        """(start, end) within page p of the variable-length column's value in the row; None
+        where the row has no slot for it."""
+        start, r = self.read_row(p, row, col["tdef"])
+        slot = r.slots[col["index"]]
+        return None if slot is None else (start + slot[0], start + slot[1])
 
     def long_value_headers(self, tdef_page, name):
         """(page, start within the page) of the 12-byte memo or OLE header of each live row's
@@ -148,8 +154,8 @@ class Fixture:
         return out
 
     def fixed_field(self, p, row, col):
-        _, start, _ = next(r for r in self.rows(p) if r[0] == row)
-        return start + 2 + col["fixed"]
+        start, r = self.read_row(p, row, col["tdef"])
+        return start + r.slots[col["index"]][0]
 
     def catalog_row(self, name):
         """(page, row) of the catalog's row for the object `name`."""
@@ -373,6 +379,7 @@ def make_seeds(fx):
         break
     add_used_twice_seeds(add, at, fx)
     add_column_slot_seeds(add, at, fx)
+    add_row_rule_seeds(add, at, fx)
     return seeds
 
 
@@ -469,6 +476,122 @@ def add_column_slot_seeds(add, at, fx):
                 (at(alltypes, c["at"] + 11), b"\x1c\x04"))
 
 
+def page_patches(page, content):
+    """Patches that write a whole page's `content` (a patch holds at most 255 bytes)."""
+    return [(page * PAGE + i, bytes(content[i:i + 255])) for i in range(0, len(content), 255)]
+
+
+def add_row_rule_seeds(add, at, fx):
+    """The rules of rows, pages, pointers and long values (jet_pages.RULES): rows of a table's
+    earlier shape (sound), and rows, pages, pointers and long values that break one rule."""
+    small, memo, types = fx["small.mdb"], fx["memo.mdb"], fx["types.mdb"]
+    kray = small.table_page("kray")
+    td, layout = small.definition(kray)
+    page = small.pages_of(kray)[-1]
+    data = small.page(page)
+    count = u16(data, 12)
+    last, start, end = small.rows(page)[-1]
+
+    def rewrite_last(new_row):
+        """Kray's last row (the lowest on its page, so no other row moves) made `new_row`."""
+        free = u16(data, 2) + (end - start) - len(new_row)
+        return [(at(page, end - len(new_row)), new_row), (at(page, 14 + 2 * last), p16(end - len(new_row))),
+                (at(page, 2), p16(free))]
+
+    # ---- rows of an earlier shape: a row written before the table had a variable-size column
+    ident = layout.read(data[start:end]).values[0]
+    early = jet_pages.early_shape_row(td, {"id": ident})  # 01 00 | id | 01
+    add("early_kray_last_row", small, *rewrite_last(early))
+    add("early_kray_last_row_count_reaches_text", small, *rewrite_last(b"\x02\x00" + ident + b"\x03"))
+    add("early_kray_last_row_fixed_short", small, *rewrite_last(b"\x01\x00" + ident[:2] + b"\x01"))
+    add("row_kray_last_no_columns", small, *rewrite_last(b"\x00\x00\x00"))
+    add("row_kray_first_count_zero", small, (at(page, small.rows(page)[0][1]), p16(0)))
+    # A row relocated to a copy of its early shape, below the lowest row of the page.
+    lowest = min(u16(data, 14 + 2 * i) & 0x1FFF for i in range(count))
+    r1, s1, _ = small.rows(page)[1]
+    copy_at = lowest - len(early)
+    add("early_kray_relocated_row", small, (at(page, copy_at), early), (at(page, 12), p16(count + 1)),
+        (at(page, 14 + 2 * count), p16(copy_at | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
+        (at(page, s1), pointer(page, count)))
+    # types.mdb's alltypes: a row of values of every fixed type (and Yes/No) in its earliest shape.
+    alltypes = types.table_page("alltypes")
+    atd, alayout = types.definition(alltypes)
+    apage = types.pages_of(alltypes)[0]
+    arow, astart, aend = types.rows(apage)[-1]
+    values = dict(zip((c.name for c in atd.columns), alayout.read(types.page(apage)[astart:aend]).values))
+    aearly = jet_pages.early_shape_row(atd, {k: v for k, v in values.items() if v is not None})
+    add("early_alltypes_last_row", types, (at(apage, aend - len(aearly)), aearly),
+        (at(apage, 14 + 2 * arow), p16(aend - len(aearly))))
+
+    # ---- a relocation pointer to a row flagged 0xC000 (deleted, and itself a pointer) whose
+    # pointer leads on to the row's bytes
+    moved = data[s1:small.rows(page)[1][2]]
+    second = lowest - len(moved)
+    first = second - 4
+    add("relocated_kray_to_pointer", small, (at(page, second), moved), (at(page, first), pointer(page, count + 1)),
+        (at(page, 12), p16(count + 2)), (at(page, 14 + 2 * count), p16(first | 0xC000)),
+        (at(page, 14 + 2 * count + 2), p16(second | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
+        (at(page, s1), pointer(page, count)))
+
+    # ---- a NULL column with bytes in its slot; a present column without a slot
+    cols = {c["name"]: c for c in small.table(kray)}
+    r0, s0, e0 = small.rows(page)[0]
+    row0 = layout.read(data[s0:e0])
+    mask_at = e0 - (row0.column_count + 7) // 8
+    vlad = cols["vlad"]["num"]
+    add("null_vlad_with_bytes", small,
+        (at(page, mask_at + (vlad >> 3)), bytes([data[mask_at + (vlad >> 3)] & ~(1 << (vlad & 7)) & 0xFF])))
+    var_count = u16(data, mask_at - 2)
+    add("present_note_without_slot", small, (at(page, mask_at - 2), p16(var_count - 1)))
+
+    # ---- pages: more rows than a pointer can name, and 256 (sound); a data page's type lost
+    rows = [jet_pages.row(1, struct.pack("<i", 1000 + i), None, [0]) for i in range(300)]
+    for n in (256, 257, 300):
+        add("page_kray_%d_rows" % n, small, *page_patches(page, jet_pages.data_page(kray, rows[:n])))
+    add("page_kray_type_zero", small, (at(page, 0), b"\x00"))
+
+    # ---- usage maps that list a page that is not one of the table's data pages
+    kmap_row, kmap_page = small.page(kray)[TDEF_USAGE_MAP], u32(small.page(kray), TDEF_USAGE_MAP) >> 8
+    _, kmap_start, _ = next(r for r in small.rows(kmap_page) if r[0] == kmap_row)
+    if small.page(kmap_page)[kmap_start] == 1:
+        bitmap = u32(small.page(kmap_page), kmap_start + 1)
+        for tag, listed in (("catalog_page", small.pages_of(2)[0]), ("lval_page", small.pages_of(b"LVAL")[0]),
+                            ("tdef_page", 2), ("past_the_file", len(small.data) // PAGE + 3)):
+            byte = 4 + (listed >> 3)
+            add("usage_kray_lists_%s" % tag, small,
+                (at(bitmap, byte), bytes([small.page(bitmap)[byte] | 1 << (listed & 7)])))
+
+    # ---- long values whose length disagrees with their bytes, or that point to rows that are
+    # not long-value rows (memo.mdb: kray.note in the row, a chain; the catalog's LvProp)
+    mkray = memo.table_page("kray")
+    notes = [(memo.page(p)[o + 3], p, o) for p, o in memo.long_value_headers(mkray, "note")]
+    inline = [(p, o) for kind, p, o in notes if kind & 0xC0 == 0x80]
+    chained = [(p, o) for kind, p, o in notes if kind & 0xC0 == 0]
+    catalog_page = memo.pages_of(2)[0]
+    other_page = memo.pages_of(memo.table_page("MSysACEs"))[0]
+    if inline:
+        p, o = inline[0]
+        length = u32(memo.page(p), o) & 0x3FFFFFFF
+        add("memo_inline_length_short", memo, (at(p, o), p32(0x80000000 | min(5, length - 1))))
+        add("memo_inline_length_long", memo, (at(p, o), p32(0x80000000 | (length + 1))))
+    if chained:
+        p, o = max(chained, key=lambda x: u32(memo.page(x[0]), x[1]) & 0x3FFFFFFF)
+        length = u32(memo.page(p), o) & 0x3FFFFFFF
+        add("memo_chain_length_1000_short", memo, (at(p, o), p32(length - 1000)))
+        add("memo_chain_length_one_more", memo, (at(p, o), p32(length + 1)))
+        add("memo_chain_pointer_catalog_row", memo, (at(p, o + 4), pointer(catalog_page, 3)))
+        add("memo_chain_pointer_other_table", memo, (at(p, o + 4), pointer(other_page, 0)))
+        add("memo_as_single_catalog_row", memo, (at(p, o), p32(0x40000000 | 40)), (at(p, o + 4), pointer(catalog_page, 3)))
+    singles = [(p, o) for p, o in memo.long_value_headers(2, "LvProp") if memo.page(p)[o + 3] & 0xC0 == 0x40]
+    if singles:
+        p, o = singles[0]
+        length = u32(memo.page(p), o) & 0x3FFFFFFF
+        add("lvprop_single_length_short", memo, (at(p, o), p32(0x40000000 | (length - 1))))
+        add("lvprop_single_length_long", memo, (at(p, o), p32(0x40000000 | (length + 1))))
+        add("lvprop_single_pointer_catalog_row", memo, (at(p, o + 4), pointer(catalog_page, 3)))
+        add("lvprop_single_pointer_other_table", memo, (at(p, o + 4), pointer(other_page, 0)))
+
+
 def encode(fixture, patches):
     out = bytes([fixture.index])
     for offset, data in patches:
@@ -550,6 +673,11 @@ def main():
         write(os.path.join(out, "jet_patch"), name, encode(fixture, patches))
         if fixture.name != "demo.mdb":
             write(os.path.join(out, "jet_file"), name, apply(fixture, patches))
+    # Encoded files (RC4, as Jet encodes them) exist only as whole files: two fixtures, a sound
+    # shape and two damaged ones.
+    for name in ENCODED:
+        data = fx[name].data if name in fx else apply(*seeds[name])
+        write(os.path.join(out, "jet_file"), "encoded_" + name.replace(".mdb", ""), jet_pages.encoded(data, ENCODED_KEY))
 
 
 if __name__ == "__main__":

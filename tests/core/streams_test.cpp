@@ -12,6 +12,7 @@
 
 #include "platform/core/clipboard.h"
 #include "platform/core/exceptions.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 // A stream that takes at most `limit` bytes per write, like a full device.
@@ -24,8 +25,10 @@ class ShortStream : public TMemoryStream {
   std::int64_t limit_;
 };
 
+// A path in a private temporary folder of the test program, removed when it ends.
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("spr-core-") + name)).string();
+  static const TempFolder folder("spr-core");
+  return folder.Path(name);
 }
 }  // namespace
 

@@ -1,12 +1,13 @@
 // Memory that runs out during a command of the search window (a search, a sort, an export, a
-// copy): the command ends in the error box with a memory message, the window is left as a
-// failed command leaves it, and a smaller command works right after under the same limit.
+// copy, a paste into a search field): the command ends in the error box with a memory message,
+// the window is left as a failed command leaves it, and a smaller command works right after
+// under the same limit.
 //
-// The commands run in a child process on a directory of a million rows, under an address-space
-// limit (RLIMIT_AS) lowered to what the child holds plus a margin just before each command.
-// No events are processed while a limit holds: Qt's raster painting hands large fills to
-// worker threads, and where no thread can be started for want of address space it waits for
-// them for ever. The window paints once each limit is gone.
+// The commands run in a child process under an address-space limit (RLIMIT_AS) lowered to what
+// the child holds plus a margin just before each command. No events but queued calls are
+// processed while a limit holds: Qt's raster painting hands large fills to worker threads, and
+// where no thread can be started for want of address space it waits for them for ever. The
+// window paints once each limit is gone.
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,16 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kCopies = 500;
 constexpr int kRows = 2000 * kCopies;
 const char* const kOneNumber = "2000000";  // the first row's
+
+// Why a test that runs the window in a child process cannot run here, or nullptr. Under
+// AddressSanitizer, which holds terabytes of address space, no address-space limit can be set.
+// A Qt application made before the fork cannot serve the child: its threads stay behind, and
+// painting waits for them for ever (ctest runs each test in a process of its own).
+const char* ChildWindowUnavailable() {
+  if (kUnderAddressSanitizer) return "AddressSanitizer: no address-space limit can be set under it";
+  if (QCoreApplication::instance()) return "the Qt application exists already: run the test in a process of its own";
+  return nullptr;
+}
 
 // Room for a small command's working memory, but not for the 4 MB that a million rows' list
 // or record index takes.
@@ -64,7 +76,7 @@ struct TWindowState {
   }
 };
 
-// The window in the child process, on the big directory.
+// The window in the child process.
 struct TChildWindow {
   explicit TChildWindow(const TProgramFolder& folder) : folder(folder), form(folder.ExecutablePath()) {
     form.show();
@@ -134,9 +146,7 @@ struct TMemoryCase {
 }  // namespace
 
 TEST(WindowMemory, ACommandThatRunsOutOfMemoryEndsInTheErrorBoxAndTheWindowGoesOn) {
-  if (kUnderAddressSanitizer) {
-    GTEST_SKIP() << "AddressSanitizer holds terabytes of address space: no address-space limit can be set under it";
-  }
+  if (const char* why = ChildWindowUnavailable()) GTEST_SKIP() << why;
   auto copied = [](TChildWindow&) { return QGuiApplication::clipboard()->text().count(U(kOneNumber)) == 500; };
   auto fileOf = [](TChildWindow& w, const char* name) { return std::filesystem::file_size(w.folder.Path(name)) > 0; };
   const TMemoryCase cases[] = {
@@ -209,4 +219,73 @@ TEST(WindowMemory, ACommandThatRunsOutOfMemoryEndsInTheErrorBoxAndTheWindowGoesO
     w.RequireErrors(boxes, "at the end");
   });
   ASSERT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+TEST(WindowMemory, APasteIntoASearchFieldThatFindsNoMemoryEndsInTheErrorBoxAndLeavesTheField) {
+  if (const char* why = ChildWindowUnavailable()) GTEST_SKIP() << why;
+  struct TPasteCase {
+    const char* name;
+    std::function<void()> fill;  // puts 16 MB of text on the clipboard
+    const char* box;
+  };
+  const TPasteCase cases[] = {
+      // Put by the program's clipboard object, as a copy puts its rows: the copy of its block
+      // that the field is handed finds no room.
+      {"the program's own rows",
+       [] { Clipboard().SetAsHandle(CF_UNICODETEXT, Utf16ToBytes(std::u16string(8 << 20, u'ж'))); },
+       "Not enough memory to paste the copied rows."},
+      // Another program's text: the field's own insert (Qt's) finds no room, and the
+      // application's last guard catches it.
+      {"another program's text", [] { QGuiApplication::clipboard()->setText(QString(8 << 20, QChar(u'ж'))); },
+       "Out of memory."},
+  };
+
+  TProgramFolder folder;
+  folder.CopyDatabase();
+  const TChildOutcome outcome = RunInChild([&] {
+    MapBigAllocationsApart();
+    TestApp();
+    TChildWindow w(folder);
+    QLineEdit* field = w.form.fio;
+    std::vector<std::string> boxes;
+    for (const TPasteCase& c : cases) {
+      const std::string name = c.name;
+      field->setText(U("Ив"));
+      c.fill();
+      {
+        TAddressSpaceLimit limit(kSmallMargin);
+        Key(field, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the box comes after the event
+        boxes.push_back(c.box);
+        w.RequireErrors(boxes, name);
+        Require(field->text() == U("Ив"),
+                name + ": the field holds " + std::to_string(field->text().size()) + " characters");
+        QGuiApplication::clipboard()->setText(U("анов"));
+        Key(field, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        w.RequireErrors(boxes, name + ", then a small paste");
+        Require(field->text() == U("Иванов"), name + ": the small paste gave " + field->text().toStdString());
+      }
+      QApplication::processEvents();
+    }
+  });
+  ASSERT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+// Qt's own handlers do not run through the program's guard: the application catches what they
+// raise and shows it once the event is done, one box at a time.
+TEST(WindowMemory, WhatAnEventHandlerOfQtsOwnRaisesIsShownOnceTheEventIsDone) {
+  TestApp();
+  TScriptedDialogs dialogs;
+  struct TFailingWidget : QWidget {
+    void keyPressEvent(QKeyEvent*) override { throw std::bad_alloc(); }
+  } widget;
+  Key(&widget, Qt::Key_A);
+  EXPECT_TRUE(dialogs.errors.empty()) << "a box inside the event";
+  Key(&widget, Qt::Key_B);  // while the first one's box is due: the same shortage
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Out of memory."});
+  Key(&widget, Qt::Key_C);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Out of memory.", "Out of memory."}));
 }

@@ -272,20 +272,27 @@ TEST(WindowMemory, APasteIntoASearchFieldThatFindsNoMemoryEndsInTheErrorBoxAndLe
   ASSERT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 }
 
-// Qt's own handlers do not run through the program's guard: the application catches what they
-// raise and shows it once the event is done, one box at a time.
-TEST(WindowMemory, WhatAnEventHandlerOfQtsOwnRaisesIsShownOnceTheEventIsDone) {
+// Qt's own handlers do not run through the program's guard: the application catches what an
+// event's delivery raises and shows it once the event is done, one box at a time. (An object
+// of our own stands for Qt's widget here: Qt's widget library runs no clean-up on the way
+// out of an exception, so a widget's own handler leaves a few bytes behind.)
+TEST(WindowMemory, WhatAnEventsDeliveryRaisesIsShownOnceTheEventIsDone) {
   TestApp();
   TScriptedDialogs dialogs;
-  struct TFailingWidget : QWidget {
-    void keyPressEvent(QKeyEvent*) override { throw std::bad_alloc(); }
-  } widget;
-  Key(&widget, Qt::Key_A);
+  struct TFailingObject : QObject {
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) throw std::bad_alloc();
+      return QObject::event(e);
+    }
+  } object;
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&object, &event);
   EXPECT_TRUE(dialogs.errors.empty()) << "a box inside the event";
-  Key(&widget, Qt::Key_B);  // while the first one's box is due: the same shortage
+  QCoreApplication::sendEvent(&object, &event);  // while the first one's box is due
   QApplication::processEvents();
   EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Out of memory."});
-  Key(&widget, Qt::Key_C);
+  QCoreApplication::postEvent(&object, new QEvent(QEvent::User));  // delivered by the event loop
+  QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Out of memory.", "Out of memory."}));
 }

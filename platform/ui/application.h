@@ -7,7 +7,8 @@
 // widgets' handlers raise some: a QLineEdit whose paste finds no memory for the text throws
 // std::bad_alloc. The Qt application made here is the last guard: an exception that leaves
 // any event's delivery is shown in the error box once that event is done (ErrorMessage,
-// exceptions.h: "Out of memory.").
+// exceptions.h: "Out of memory."). Qt's GUI libraries run no clean-up on an exception's way
+// out, so such a failure may leave a few of Qt's bytes behind; the program goes on.
 //
 // The title names the error box's caption and the window's taskbar (icon) text; it is never
 // appended to a window's caption.

@@ -202,8 +202,7 @@ void TForm1::ConnectHandlers() {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { searchClick(BitBtn1); }, "search"); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall([this] { clearClick(BitBtn2); }); });
   connect(export_, &QPushButton::clicked, this, [this] { GuardedCall([this] { exportClick(export_); }, "export"); });
-  connect(N1, &QAction::triggered, this,
-          [this] { GuardedCall([this] { N1Click(N1); }, "copy to the clipboard"); });
+  connect(N1, &QAction::triggered, this, [this] { GuardedCall([this] { N1Click(N1); }, "copy to the clipboard"); });
   DBS.OnTitleClick = [this](TColumnX& column) { GuardedCall([&] { DBSTitleClick(column); }, "sort"); };
 }
 

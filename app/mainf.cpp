@@ -197,11 +197,13 @@ void TForm1::CreateComponents() {
 }
 
 void TForm1::ConnectHandlers() {
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { searchClick(BitBtn1); }); });
+  // Each command names its action for the error box's memory message ("Not enough memory to
+  // search."); the reset takes no memory worth naming.
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { searchClick(BitBtn1); }, "search"); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall([this] { clearClick(BitBtn2); }); });
-  connect(export_, &QPushButton::clicked, this, [this] { GuardedCall([this] { exportClick(export_); }); });
-  connect(N1, &QAction::triggered, this, [this] { GuardedCall([this] { N1Click(N1); }); });
-  DBS.OnTitleClick = [this](TColumnX& column) { GuardedCall([&] { DBSTitleClick(column); }); };
+  connect(export_, &QPushButton::clicked, this, [this] { GuardedCall([this] { exportClick(export_); }, "export"); });
+  connect(N1, &QAction::triggered, this, [this] { GuardedCall([this] { N1Click(N1); }, "copy to the clipboard"); });
+  DBS.OnTitleClick = [this](TColumnX& column) { GuardedCall([&] { DBSTitleClick(column); }, "sort"); };
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {

@@ -19,7 +19,7 @@ TDialogProvider* SetDialogProvider(TDialogProvider* provider) {
   return before;
 }
 
-void ShowException(const std::exception& e) {
+void ShowException(const std::exception& e, const char* action) {
   if (dynamic_cast<const EAbort*>(&e)) return;
-  Dialogs().ShowErrorBox(ErrorBoxText(e.what()));
+  Dialogs().ShowErrorBox(ErrorBoxText(ErrorMessage(e, action)));
 }

@@ -50,5 +50,6 @@ inline int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons 
 }
 
 // Shows an exception that left a handler: EAbort shows nothing; anything else shows the
-// standard error box with ErrorBoxText of its message.
-void ShowException(const std::exception& e);
+// standard error box with ErrorBoxText of its ErrorMessage (exceptions.h): a memory failure
+// as "Not enough memory to <action>." ("Out of memory." when action is nullptr).
+void ShowException(const std::exception& e, const char* action = nullptr);

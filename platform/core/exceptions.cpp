@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 void Abort() { throw EAbort(); }
 
@@ -25,6 +27,13 @@ EFOpenError::EFOpenError(const std::string& path, int errnum)
     : EStreamError("Cannot open file \"" + path + "\". " + SystemMessage(errnum)) {}
 
 EListError::EListError(long long index) : Exception(Format("List index out of bounds (%lld)", index)) {}
+
+std::string ErrorMessage(const std::exception& e, const char* action) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
+    return action ? std::string("Not enough memory to ") + action : std::string("Out of memory");
+  }
+  return e.what();
+}
 
 std::string ErrorBoxText(const std::string& message) {
   if (message.empty()) return message;

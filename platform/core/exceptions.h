@@ -99,6 +99,14 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
+// The message the error box shows for an exception that ended an action: its own message,
+// except when memory ran out. Then what() holds the library's word for the failure
+// ("std::bad_alloc"; for std::length_error, a container asked to grow past what it can ever
+// hold, "vector::_M_realloc_insert"), so the message says it in words: "Not enough memory to
+// <action>" ("Not enough memory to search"), or "Out of memory" when the action is not named
+// (nullptr). This is the one place where a memory failure becomes a message.
+std::string ErrorMessage(const std::exception& e, const char* action = nullptr);
+
 // The error box's text: the message, with "." appended when its last character's code
 // is above that of "." (nothing is appended to an empty message).
 std::string ErrorBoxText(const std::string& message);

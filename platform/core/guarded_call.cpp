@@ -2,9 +2,9 @@
 
 #include "platform/core/dialogs.h"
 
-void ReportException(const std::exception& e, TUnshownException unshown) noexcept {
+void ReportException(const std::exception& e, TUnshownException unshown, const char* action) noexcept {
   try {
-    ShowException(e);
+    ShowException(e, action);
   } catch (const std::exception& failure) {
     if (unshown) unshown(e, &failure);
   } catch (...) {

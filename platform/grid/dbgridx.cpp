@@ -174,6 +174,10 @@ void TCustomDBGridX::SaveGridPosition() {
   savedCurrent_ = ds->GetBookmark();
   savedTop_ = ds->DisplayRowBookmark(topRow_);
   savedTopOffset_ = ds->CurrentDisplayRow() - topRow_;
+  // Finding a record by its bookmark takes the data set's record index, made on first use (4
+  // bytes a record of a query's result): made here, as the restore will use it.
+  (void)ds->BookmarkValid(savedCurrent_);
+  (void)ds->DisplayRowOf(savedTop_);
 }
 
 void TCustomDBGridX::RestoreGridPosition() {

@@ -126,7 +126,9 @@ class TCustomDBGridX : private TDataSetObserver {
   void SetTopRow(int row);
   // Remembers the data set's current record and the record in the first visible row;
   // RestoreGridPosition brings both back (going to a bookmark, which ends a pending edit).
-  // A saved record that is gone is passed over.
+  // A saved record that is gone is passed over. Whatever memory finding them again takes is
+  // taken by the save, before anything moves: a run that cannot have it ends with the grid
+  // where it was, and the restore of a run that fails later does not fail for memory.
   void SaveGridPosition();
   void RestoreGridPosition();
 

@@ -17,6 +17,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
 #include "platform/core/utf8.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -96,6 +97,21 @@ std::string Utf16BytesToUtf8(std::string_view bytes) {
   return out;
 }
 
+// Qt asks the clipboard's content for its types and bytes when a program pastes (another
+// program, from Qt's event loop, where no exception may go; or a field of this one). A request
+// that fails (no memory for the copy of a block that a paste is handed) gives the paste
+// nothing, and the error box says why once the request has been answered.
+template <class F>
+bool AnswerRequest(F&& answer) noexcept {
+  try {
+    answer();
+    return true;
+  } catch (...) {
+    ShowExceptionAfterEvent(std::current_exception(), "paste the copied rows");
+    return false;
+  }
+}
+
 // The clipboard's content set by a copy: it keeps the blocks' bytes themselves (held once,
 // as long as the clipboard holds them) and gives each asker a copy of the type it asks for.
 class TBlocksMimeData : public QMimeData {
@@ -111,16 +127,21 @@ class TBlocksMimeData : public QMimeData {
   }
   QStringList formats() const override {
     QStringList list;
-    for (const auto& entry : types_) list << entry.first;
-    return list;
+    const bool answered = AnswerRequest([&] {
+      for (const auto& entry : types_) list << entry.first;
+    });
+    return answered ? list : QStringList();
   }
   bool hasFormat(const QString& type) const override { return Find(type) != nullptr; }
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType) const override {
-    const TClipboardBytes* bytes = Find(type);
-    if (!bytes) return {};
-    return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QVariant data;
+    AnswerRequest([&] {
+      const TClipboardBytes* bytes = Find(type);
+      if (bytes) data = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    });
+    return data;
   }
 
  private:

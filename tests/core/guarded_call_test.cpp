@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,20 +49,29 @@ TEST(GuardedCall, ShowsWhatLeavesTheHandlerAndNothingEscapes) {
   struct Case {
     const char* name;
     void (*handler)();
+    const char* action;  // what the guard names, or nullptr
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"no exception", [] {}, {}},
-      {"EAbort shows nothing", [] { throw EAbort(); }, {}},
-      {"a std::exception shows its message", [] { throw std::runtime_error("Disk full"); }, {"Disk full."}},
-      {"any other exception shows Unknown error", [] { throw 42; }, {"Unknown error."}},
+      {"no exception", [] {}, nullptr, {}},
+      {"EAbort shows nothing", [] { throw EAbort(); }, "search", {}},
+      {"a std::exception shows its message", [] { throw std::runtime_error("Disk full"); }, "search", {"Disk full."}},
+      {"any other exception shows Unknown error", [] { throw 42; }, nullptr, {"Unknown error."}},
+      // Memory that runs out says so in words, with the action when the guard names one.
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, nullptr, {"Out of memory."}},
+      {"std::bad_alloc in a named action", [] { throw std::bad_alloc(); }, "search", {"Not enough memory to search."}},
+      {"an array too long to allocate", [] { throw std::bad_array_new_length(); }, "sort", {"Not enough memory to sort."}},
+      {"a container asked to grow past its limit",
+       [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, "export", {"Not enough memory to export."}},
+      {"the memory stream's own error keeps its words", [] { throw EMemoryStreamError(); }, "copy",
+       {"Out of memory while expanding memory stream."}},
   };
   for (const Case& c : cases) {
     TRecordingDialogs dialogs;
     ProviderScope scope(&dialogs);
     gUnshown.clear();
-    GuardedCall(c.handler);
-    GuardedCall<RecordUnshown>(c.handler);
+    GuardedCall(c.handler, c.action);
+    GuardedCall<RecordUnshown>(c.handler, c.action);
     std::vector<std::string> twice = c.boxes;
     twice.insert(twice.end(), c.boxes.begin(), c.boxes.end());
     EXPECT_EQ(dialogs.boxes, twice) << c.name;

@@ -1,8 +1,9 @@
 // The grid's copy and paste on a real X server, against another program (xclip): after a
 // copy xclip sees the four types and reads their bytes; text that xclip puts on the
-// clipboard is pasted into an editable grid with Ctrl+V. Each test runs on its own Xvfb
-// display. The clipboard's owner must answer other programs' requests, so the event loop
-// runs while xclip works.
+// clipboard is pasted into an editable grid with Ctrl+V; a paste whose bytes find no memory
+// gets nothing and the error box says why. Each test runs on its own Xvfb display. The
+// clipboard's owner must answer other programs' requests, so the event loop runs while
+// xclip works.
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,7 +16,10 @@
 #include "clipboard_test_support.h"
 #include "gridexport/export/export_text.h"
 #include "gridexport/edit/vcldbif.h"
+#include "platform/core/dialogs.h"
 #include "platform/grid/view/dbgridx_view.h"
+#include "tests/support/child_process.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -127,4 +131,43 @@ TEST_F(X11Clipboard, TextPutByAnotherProgramIsPastedWithCtrlV) {
   QApplication::sendEvent(&view, &press);
   EXPECT_EQ(AnsiToUtf8(Dump(g.ds)), "Ёлка|1;Сосна|2") << "the first row overwrites, the second is appended";
   SetGridEditActionHandlers({});
+}
+
+// Qt hands another program's paste to the clipboard's owner inside its event loop, where an
+// exception would end the program: a copy of the block that finds no memory gives the paste
+// nothing, and the error box says why once the request is answered.
+TEST(X11ClipboardMemory, AnotherProgramsPasteThatFindsNoMemoryGetsNothingAndTheErrorBoxSaysWhy) {
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer holds terabytes of address space: no address-space limit can be set under it";
+  }
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  // The child's X connection must be its own (Qt reads it on a thread, which a fork leaves behind).
+  if (QCoreApplication::instance()) GTEST_SKIP() << "the Qt application exists: run this test in a process of its own";
+  const TChildOutcome outcome = RunInChild([] {
+    MapBigAllocationsApart();
+    TestApp();
+    Require(QGuiApplication::platformName() == "xcb", "not on X");
+    struct TRecordingBoxes : TDialogProvider {
+      void ShowErrorBox(const std::string& text) override { boxes.push_back(text); }
+      int MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons) override { return mrOk; }
+      bool ExecuteSaveDialog(TSaveDialogRequest&) override { return false; }
+      std::vector<std::string> boxes;
+    } dialogs;
+    SetDialogProvider(&dialogs);
+
+    // 16 MB of CSV, handed to the clipboard as a copy hands its buffer.
+    Clipboard().SetAsHandle(CsvClipboardFormat, std::string(16 << 20, 'x'));
+    TAddressSpaceLimit limit(2 << 20);
+    const ProcessResult big = ReadClipboard("text/csv");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the box comes after the request
+    Require(big.finished && big.out.empty(), "xclip read " + std::to_string(big.out.size()) + " bytes");
+    Require(dialogs.boxes == std::vector<std::string>{"Not enough memory to paste the copied rows."},
+            "the boxes: " + std::to_string(dialogs.boxes.size()));
+    // A smaller copy is pasted under the same limit.
+    Clipboard().SetAsHandle(CsvClipboardFormat, std::string("1;2"));
+    const ProcessResult small = ReadClipboard("text/csv");
+    Require(small.out == "1;2" && dialogs.boxes.size() == 1, "the small paste: " + small.out);
+    SetDialogProvider(nullptr);
+  });
+  ASSERT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 }

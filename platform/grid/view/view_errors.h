@@ -7,6 +7,7 @@
 
 #include "platform/core/guarded_call.h"
 
-// The view's fallback when the error box cannot be shown (no dialog provider installed):
-// writes the exception, and why it could not be shown, to Qt's warning log.
+// The view's fallback when the error box cannot be shown (no dialog provider installed, or
+// no memory for the box): writes the exception, and why it could not be shown, to Qt's warning
+// log; when not even the log line can be made, the error is lost.
 void WarnUnshownException(const std::exception& e, const std::exception* failure) noexcept;

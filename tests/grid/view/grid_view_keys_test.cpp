@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+#include <vector>
+
 #include "platform/core/exceptions.h"
+#include "platform/grid/view/view_errors.h"
 #include "tests/grid/view/view_test_support.h"
 
 namespace {
@@ -209,4 +214,23 @@ TEST(GridViewKeys, AnErrorWhileDrawingIsReportedOnceAfterThePaint) {
   g.grid.Columns()[2].OnGetCellParams = nullptr;
   g.view->viewport()->repaint();
   EXPECT_EQ(g.view->FramesRendered(), frames + 1);
+}
+
+TEST(GridViewKeys, AnErrorNoBoxCanShowGoesToTheWarningLogAndALogWithoutMemoryLosesIt) {
+  TestApp();
+  static std::vector<std::string> logged;
+  static bool logHasMemory = true;
+  logged.clear();
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+    if (!logHasMemory) throw std::bad_alloc();
+    logged.push_back(line.toStdString());
+  });
+  TDialogProvider* provider = SetDialogProvider(nullptr);
+  GuardedCall<WarnUnshownException>([] { throw EConvertError("bad value"); });
+  logHasMemory = false;
+  GuardedCall<WarnUnshownException>([] { throw EConvertError("lost"); });  // returns: nothing escapes
+  logHasMemory = true;
+  SetDialogProvider(provider);
+  qInstallMessageHandler(before);
+  EXPECT_EQ(logged, std::vector<std::string>{"bad value (no dialog provider is installed)"});
 }

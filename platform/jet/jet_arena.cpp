@@ -49,7 +49,7 @@ void JetArena::Append(const char* p, std::size_t n) {
 void JetArena::Grow(std::size_t extra) {
   std::size_t want = size_ + extra;
   if (want < size_) throw std::bad_alloc();
-  std::size_t next = capacity_ ? capacity_ : 64 * 1024;
+  std::size_t next = capacity_ ? capacity_ : kFirstMapping;
   while (next < want) {
     if (next > (static_cast<std::size_t>(-1) >> 1)) throw std::bad_alloc();
     next *= 2;

@@ -7,6 +7,9 @@
 
 class JetArena {
  public:
+  // The size of the first mapping a buffer takes; it grows by doubling from there.
+  static constexpr std::size_t kFirstMapping = 64 * 1024;
+
   JetArena() = default;
   JetArena(const JetArena&) = delete;
   JetArena& operator=(const JetArena&) = delete;

@@ -100,7 +100,7 @@ std::uint64_t MachineAvailable() {
 
 std::uint64_t JetLoadNeed::Bytes(std::uint64_t rows, std::uint64_t rowBytes) const {
   const unsigned __int128 bits = static_cast<unsigned __int128>(rows) * bitsPerRow;
-  const unsigned __int128 total = (bits + 7) / 8 + (keepsValueBytes ? rowBytes : 0);
+  const unsigned __int128 total = (bits + 7) / 8 + (keepsValueBytes ? rowBytes : 0) + fixedBytes;
   return total > kUnlimited ? kUnlimited : static_cast<std::uint64_t>(total);
 }
 

@@ -20,6 +20,7 @@
 struct JetLoadNeed {
   std::uint64_t bitsPerRow = 0;
   bool keepsValueBytes = false;  // a text, memo, binary or OLE column: the rows' bytes count
+  std::uint64_t fixedBytes = 0;  // whatever the rows: the columns' first buffers
 
   std::uint64_t Bytes(std::uint64_t rows, std::uint64_t rowBytes) const;
 };

@@ -277,12 +277,17 @@ void Loader::AddToNeed(const JetColumn& col, const ColumnPlan& plan) {
       if (plan.type == MDB_REPID) bits += 38 * 8;
       bits += plan.type == MDB_TEXT || plan.type == MDB_REPID ? kCompactOffset : kWideOffset;
       need_.keepsValueBytes = true;
+      need_.fixedBytes += JetArena::kFirstMapping;
       break;
     case JetStorage::Bytes:
       bits += kWideOffset;
       need_.keepsValueBytes = true;
+      need_.fixedBytes += JetArena::kFirstMapping;
       break;
-    case JetStorage::Decimal: bits += kCompactOffset + 31 * 8; break;  // "-" and 29 digits with a point
+    case JetStorage::Decimal:
+      bits += kCompactOffset + 31 * 8;  // "-" and 29 digits with a point
+      need_.fixedBytes += JetArena::kFirstMapping;
+      break;
     case JetStorage::Int32: bits += 32; break;
     case JetStorage::Int64:
     case JetStorage::Double: bits += 64; break;

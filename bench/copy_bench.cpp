@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     std::printf("RSS before MB\t%.0f\npeak added MB\t%.0f\nkept MB\t%.0f\n", memory.Before() / 1048576.0,
                 memory.PeakAdded() / 1048576.0, memory.KeptAdded() / 1048576.0);
     Clipboard().SetBackend(nullptr);
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "copy-bench: %s\n", e.what());
+  } catch (const std::exception& e) {  // the program's errors, and memory that ran out
+    std::fprintf(stderr, "copy-bench: %s\n", ErrorMessage(e).c_str());
     return 1;
   }
   return 0;

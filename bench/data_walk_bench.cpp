@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
       }
       std::printf("sort\t%s\t%.1f\n", field, Median(sorts));
     }
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "data-walk-bench: %s\n", e.what());
+  } catch (const std::exception& e) {  // the program's errors, and memory that ran out
+    std::fprintf(stderr, "data-walk-bench: %s\n", ErrorMessage(e).c_str());
     return 1;
   }
   return 0;

@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
       Report("mdb-export", table->RowCount(), FileSize(target), ms);
       if (csv > 0) std::printf("csv/mdb-export\t%.2f\n", csv / ms);
     }
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "export-bench: %s\n", e.Message().c_str());
+  } catch (const std::exception& e) {  // the program's errors, and memory that ran out
+    std::fprintf(stderr, "export-bench: %s\n", ErrorMessage(e).c_str());
     return 1;
   }
   struct rusage usage {};

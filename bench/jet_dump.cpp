@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
       }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "jet-dump: %s\n", e.Message().c_str());
+  } catch (const std::exception& e) {  // the program's errors, and memory that ran out
+    std::fprintf(stderr, "jet-dump: %s\n", ErrorMessage(e).c_str());
     return 1;
   }
   return 0;

@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
       getrusage(RUSAGE_SELF, &ru);
       std::fprintf(stderr, "stats\t%zu\t%ld\t%zu\n", table->TextBytes(), ru.ru_maxrss * 1024L, table->CellBytes());
     }
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "search-bench: %s\n", e.Message().c_str());
+  } catch (const std::exception& e) {  // the program's errors, and memory that ran out
+    std::fprintf(stderr, "search-bench: %s\n", ErrorMessage(e).c_str());
     return 1;
   }
   return 0;

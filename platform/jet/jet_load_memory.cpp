@@ -31,7 +31,7 @@ bool ProcessSizes(std::uint64_t& addressSpace, std::uint64_t& data) {
 std::uint64_t LimitHeadroom() {
   std::uint64_t room = kUnlimited, addressSpace = 0, data = 0;
   const bool sizes = ProcessSizes(addressSpace, data);
-  struct rlimit lim{};
+  struct rlimit lim {};
   if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && sizes) {
     room = std::min(room, Headroom(lim.rlim_cur, addressSpace));
   }
@@ -104,9 +104,7 @@ std::uint64_t JetLoadNeed::Bytes(std::uint64_t rows, std::uint64_t rowBytes) con
   return total > kUnlimited ? kUnlimited : static_cast<std::uint64_t>(total);
 }
 
-std::uint64_t JetMemoryAvailable() {
-  return std::min({LimitHeadroom(), ControlGroupHeadroom(), MachineAvailable()});
-}
+std::uint64_t JetMemoryAvailable() { return std::min({LimitHeadroom(), ControlGroupHeadroom(), MachineAvailable()}); }
 
 std::string JetMemoryText(std::uint64_t bytes) {
   const double b = static_cast<double>(bytes);
@@ -121,6 +119,6 @@ void JetRefuseLoad(const std::string& table, std::uint64_t need, std::uint64_t a
 }
 
 void JetLoadRanOutOfMemory(const std::string& table, std::uint64_t available) {
-  throw EDatabaseError(Format("The table '%s' needs more memory to load than the %s that is available.",
-                              table.c_str(), JetMemoryText(available).c_str()));
+  throw EDatabaseError(Format("The table '%s' needs more memory to load than the %s that is available.", table.c_str(),
+                              JetMemoryText(available).c_str()));
 }

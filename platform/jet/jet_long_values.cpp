@@ -28,7 +28,8 @@ std::pair<const std::uint8_t*, std::size_t> JetLongValues::Read(const std::uint8
     case 1: {  // the value is one row of a long-value page
       auto [row, size] = Row(LoadU32LE(p + 4));
       if (size != length) {
-        place_.Damaged(Format("a memo or OLE value says it has %zu bytes, but its long-value row holds %zu", length, size));
+        place_.Damaged(
+            Format("a memo or OLE value says it has %zu bytes, but its long-value row holds %zu", length, size));
       }
       return {row, length};
     }
@@ -50,8 +51,8 @@ std::pair<const std::uint8_t*, std::size_t> JetLongValues::Read(const std::uint8
         const std::size_t part = size - kNextPointer;
         if (part == 0) place_.Damaged("a memo or OLE value's chain of pages holds an empty row");
         if (part > remaining) {
-          place_.Damaged(Format("a memo or OLE value says it has %zu bytes, but its chain of pages holds more",
-                                length));
+          place_.Damaged(
+              Format("a memo or OLE value says it has %zu bytes, but its chain of pages holds more", length));
         }
         value_.append(reinterpret_cast<const char*>(row + kNextPointer), part);
         remaining -= part;
@@ -75,14 +76,16 @@ std::pair<const std::uint8_t*, std::size_t> JetLongValues::Row(std::uint32_t ptr
   }
   const std::uint8_t* page = pointed_.Page(pg);
   if (page[0] != kJetDataPage) {
-    place_.Damaged(Format("a memo or OLE value points to page %u, which is not a data page", static_cast<unsigned>(pg)));
+    place_.Damaged(
+        Format("a memo or OLE value points to page %u, which is not a data page", static_cast<unsigned>(pg)));
   }
   if (LoadU32LE(page + kJetPageOwnerOffset) == owner_) {
-    place_.Damaged(Format("a memo or OLE value points to page %u, which holds the table's rows", static_cast<unsigned>(pg)));
+    place_.Damaged(
+        Format("a memo or OLE value points to page %u, which holds the table's rows", static_cast<unsigned>(pg)));
   }
   if (std::memcmp(page + kJetPageOwnerOffset, kJetLongValueOwner, sizeof kJetLongValueOwner) != 0) {
-    place_.Damaged(Format("a memo or OLE value points to page %u, which is not a long-value page",
-                          static_cast<unsigned>(pg)));
+    place_.Damaged(
+        Format("a memo or OLE value points to page %u, which is not a long-value page", static_cast<unsigned>(pg)));
   }
   std::size_t b, e;
   if (!JetRowBounds(page, file.PageSize(), row, b, e)) place_.Damaged("a memo or OLE value points outside its page");

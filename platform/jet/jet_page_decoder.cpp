@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr std::uint32_t kPagesToShare = 8;   // a shorter run is decoded by the caller alone
-constexpr std::uint32_t kPagesAtATime = 4;   // pages a thread takes at once
+constexpr std::uint32_t kPagesToShare = 8;  // a shorter run is decoded by the caller alone
+constexpr std::uint32_t kPagesAtATime = 4;  // pages a thread takes at once
 constexpr unsigned kMostWorkers = 3;
 
 }  // namespace

@@ -41,15 +41,15 @@
 
 enum class JetRowRule : std::uint8_t {
   kSound,
-  kCutShort,                // fewer bytes than a column count
-  kHoldsAColumn,            // a column count of 0
-  kMaskFits,                // the null mask does not fit
-  kOffsetTableFits,         // the offset table or its count does not fit
-  kDataBeforeOffsetTable,   // the data's end lies in the offset table
-  kOffsetsInOrder,          // an offset below the one before it
-  kFixedValueInRow,         // a present fixed-size value beyond the fixed part
-  kNullSlotEmpty,           // a NULL column with bytes in its slot
-  kPresentColumnHasSlot,    // a present variable-size column with no slot
+  kCutShort,               // fewer bytes than a column count
+  kHoldsAColumn,           // a column count of 0
+  kMaskFits,               // the null mask does not fit
+  kOffsetTableFits,        // the offset table or its count does not fit
+  kDataBeforeOffsetTable,  // the data's end lies in the offset table
+  kOffsetsInOrder,         // an offset below the one before it
+  kFixedValueInRow,        // a present fixed-size value beyond the fixed part
+  kNullSlotEmpty,          // a NULL column with bytes in its slot
+  kPresentColumnHasSlot,   // a present variable-size column with no slot
 };
 
 // A broken rule, and the column (an index into JetTableDef::columns) for the column rules.

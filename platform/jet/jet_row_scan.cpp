@@ -64,8 +64,8 @@ void JetRowScan::KeepPossibleTargets(std::uint64_t known) {
 unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) const {
   if (page[0] != kJetDataPage || LoadU32LE(page + kJetPageOwnerOffset) != owner_) {
     if (def_.mapOfEveryPage) return 0;
-    place_.Damaged(Format("its page usage map lists page %u, which is not one of its data pages",
-                          static_cast<unsigned>(pg)));
+    place_.Damaged(
+        Format("its page usage map lists page %u, which is not one of its data pages", static_cast<unsigned>(pg)));
   }
   const unsigned count = LoadU16LE(page + kJetRowCountOffset);
   if (count > kJetMaxRowsOfPage) {

@@ -63,9 +63,9 @@ class JetRowScan {
   JetLoadPlace& place_;
   const std::size_t pageSize_;
 
-  std::vector<std::uint8_t> run_;  // the pages of the run that were read
+  std::vector<std::uint8_t> run_;          // the pages of the run that were read
   const std::uint8_t* runPages_[64] = {};  // each page of the run [runFirst_, runFirst_ + runCount_)
-  std::size_t nextPage_ = 0;       // index into def_.dataPages of the page after the run
+  std::size_t nextPage_ = 0;               // index into def_.dataPages of the page after the run
   std::uint32_t runFirst_ = 0, runCount_ = 0, runAt_ = 0;
   const std::uint8_t* page_ = nullptr;  // the page being read, or null
   std::uint32_t pageNo_ = 0;

@@ -131,7 +131,8 @@ void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
   const std::size_t pageSize = place_.File().PageSize();
   const std::uint64_t pages = def.dataPages.size();
   const std::uint64_t smallestRow = 3 + 2;  // a column count, a mask byte and its row table entry
-  const std::uint64_t rowsPerPage = std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
+  const std::uint64_t rowsPerPage =
+      std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
   std::uint64_t rows = pages * rowsPerPage;
   // The pages read at once, and the pages of an encoded file kept once decoded (at most all).
   const std::uint64_t buffers = scan.BufferBytes() + (place_.File().Encoded() ? pages * pageSize : 0);

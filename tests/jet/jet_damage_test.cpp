@@ -159,7 +159,8 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'kray': a memo or OLE value says it has 77368 bytes, but its chain of pages goes on (row 21 of page 29)"},
       {"an in-row memo's length 5 of its 13 bytes", "memo.mdb", {{kMemoInlineNoteHeader, Le32(0x80000005)}},
        "table 'kray': a memo or OLE value says it has 5 bytes, but its row holds 13 (row 0 of page 29)"},
-      {"a memo pointed at a catalog row", "memo.mdb", {{kMemoNoteHeader, Le32(0x40000000 | 13)}, {kMemoNoteHeader + 4, Le32(14u << 8 | 3)}},
+      {"a memo pointed at a catalog row", "memo.mdb",
+       {{kMemoNoteHeader, Le32(0x40000000 | 13)}, {kMemoNoteHeader + 4, Le32(14u << 8 | 3)}},
        "table 'kray': a memo or OLE value points to page 14, which is not a long-value page (row 21 of page 29)"},
 
       // Each column slot of a row belongs to one column.

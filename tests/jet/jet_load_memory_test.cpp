@@ -25,8 +25,8 @@ TEST(JetLoadMemory, FiguresReadAsAMessageGivesThem) {
 }
 
 // demo.mdb's kray (2,000 rows on 49 pages) needs about 900 KB: its rows' bytes, their cells, the
-// first buffers of its six text columns and the pages read at once. With 100 KB of room under the limit it is refused, naming both
-// figures, and nothing else breaks: with the limit raised again the same database loads it.
+// first buffers of its six text columns and the pages read at once. With 100 KB of room under the limit it is refused,
+// naming both figures, and nothing else breaks: with the limit raised again the same database loads it.
 TEST(JetLoadMemory, ATableThatNeedsMoreThanTheProcessCanHaveIsRefusedInWords) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
   const TChildOutcome outcome = RunInChild([] {

@@ -36,6 +36,15 @@
 
 namespace {
 
+// In a child (child_process.h): mounts a small tmpfs on `folder` in a mount namespace of the
+// child's own, gone with it; skips the child where mounting is not allowed.
+void MountSmallFileSystem(const std::string& folder, const char* options) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
+    throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
+  }
+}
+
 namespace fs = std::filesystem;
 
 const TStaging kStagings[] = {TStaging::kUnnamedWherePossible, TStaging::kHiddenName};
@@ -489,10 +498,7 @@ TEST(ReplacementFile, AFullDiskLeavesTheFileAsItWasAndTakesNoSpace) {
   const std::string small = dir.Path("small");
   fs::create_directory(small);
   const TChildOutcome outcome = RunInChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
-    }
+    MountSmallFileSystem(small, "size=1m");
     const std::string target = small + "/keep.txt", link = small + "/keep-link.txt";
     const std::string old = Pattern(100'000, 'o');
     WriteFileBytes(target, old);
@@ -988,10 +994,7 @@ TEST(ReplacementFile, AFullDiskWithoutReservationHalfWayWritesTheOldBytesBack) {
   const std::string small = dir.Path("small");
   fs::create_directory(small);
   const TChildOutcome outcome = RunInChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
-    }
+    MountSmallFileSystem(small, "size=1m");
     InPlaceCopySeamsForTests().fallocate = NoReservation;
     const std::string target = small + "/keep.txt", link = small + "/keep-link.txt";
     const std::string old = Pattern(100'000, 'o');
@@ -1028,10 +1031,7 @@ TEST(ReplacementFile, AFullTemporaryFolderIsNamedAsTheObstacle) {
   ASSERT_EQ(::chown(folder.c_str(), kColleague, kColleague), 0);
   ::chmod(folder.c_str(), 0555);
   const TChildOutcome outcome = RunInChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", temp.c_str(), "tmpfs", 0, "size=1m,mode=1777") != 0) {
-      throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
-    }
+    MountSmallFileSystem(temp, "size=1m,mode=1777");
     const TChildIds colleague{kColleague, kColleague, {kColleague}};
     const TChildOutcome writer = RunInChild(
         [&] {

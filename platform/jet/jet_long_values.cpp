@@ -71,14 +71,7 @@ std::pair<const std::uint8_t*, std::size_t> JetLongValues::Row(std::uint32_t ptr
   const JetFile& file = place_.File();
   const std::uint32_t pg = ptr >> 8;
   const unsigned row = ptr & 0xFF;
-  if (const std::string outside = JetPageOutsideFile(file, pg); !outside.empty()) {
-    place_.Damaged("a memo or OLE value points to " + outside);
-  }
-  const std::uint8_t* page = pointed_.Page(pg);
-  if (page[0] != kJetDataPage) {
-    place_.Damaged(
-        Format("a memo or OLE value points to page %u, which is not a data page", static_cast<unsigned>(pg)));
-  }
+  const std::uint8_t* page = pointed_.DataPage(pg, "a memo or OLE value", place_);
   if (LoadU32LE(page + kJetPageOwnerOffset) == owner_) {
     place_.Damaged(
         Format("a memo or OLE value points to page %u, which holds the table's rows", static_cast<unsigned>(pg)));

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "platform/core/exceptions.h"
+#include "platform/jet/jet_page.h"
+
 JetPointedPages::Slot& JetPointedPages::NewSlot(std::uint32_t page) {
   if (slotOfPage_.empty()) slotOfPage_.assign(file_.PageCount(), 0);
   Slot s;
@@ -36,4 +39,15 @@ bool JetPointedPages::Use(std::uint32_t page, unsigned row) {
   if (word & bit) return false;
   word |= bit;
   return true;
+}
+
+const std::uint8_t* JetPointedPages::DataPage(std::uint32_t page, const char* what, const JetLoadPlace& place) {
+  if (const std::string outside = JetPageOutsideFile(file_, page); !outside.empty()) {
+    place.Damaged(std::string(what) + " points to " + outside);
+  }
+  const std::uint8_t* bytes = Page(page);
+  if (bytes[0] != kJetDataPage) {
+    place.Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(page)));
+  }
+  return bytes;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/jet/jet_file.h"
+#include "platform/jet/jet_load_place.h"
 
 class JetPointedPages {
  public:
@@ -22,6 +23,10 @@ class JetPointedPages {
   // The bytes of page `page` (inside the file: the caller checks), read on first use. They
   // stay where they are until this object goes.
   const std::uint8_t* Page(std::uint32_t page);
+
+  // Page `page`, which a pointer of the kind `what` ("a relocated row") leads to, as Page();
+  // it must be a data page inside the file, else the damage error through `place`.
+  const std::uint8_t* DataPage(std::uint32_t page, const char* what, const JetLoadPlace& place);
 
   // The bytes of page `page` when they are here already, else null.
   const std::uint8_t* Find(std::uint32_t page) const {

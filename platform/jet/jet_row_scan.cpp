@@ -160,13 +160,7 @@ void JetRowScan::PrefetchRelocatedRows(const std::uint8_t* page, unsigned count)
 void JetRowScan::RelocatedRow(std::uint32_t ptr, const std::uint8_t*& row, std::size_t& len) {
   const std::uint32_t pg = ptr >> 8;
   const unsigned r = ptr & 0xFF;
-  if (const std::string outside = JetPageOutsideFile(file_, pg); !outside.empty()) {
-    place_.Damaged("a relocated row points to " + outside);
-  }
-  const std::uint8_t* page = pointed_.Page(pg);
-  if (page[0] != kJetDataPage) {
-    place_.Damaged(Format("a relocated row points to page %u, which is not a data page", static_cast<unsigned>(pg)));
-  }
+  const std::uint8_t* page = pointed_.DataPage(pg, "a relocated row", place_);
   if (LoadU32LE(page + kJetPageOwnerOffset) != owner_) place_.Damaged("a relocated row points to another table");
   std::size_t b, e;
   if (!JetRowBounds(page, pageSize_, r, b, e)) place_.Damaged("a relocated row points outside its page");

@@ -147,12 +147,12 @@ void JetFile::ReadPages(std::uint32_t first, std::uint32_t count, std::uint8_t* 
   }
   // Consecutive pages that are not skipped are read with one call.
   for (std::uint32_t i = 0; i < count;) {
-    if (i < 64 && ((skip >> i) & 1)) {
+    if (JetPageSkipped(skip, i)) {
       ++i;
       continue;
     }
     std::uint32_t n = 1;
-    while (i + n < count && !(i + n < 64 && ((skip >> (i + n)) & 1))) ++n;
+    while (i + n < count && !JetPageSkipped(skip, i + n)) ++n;
     ReadExactly(static_cast<std::uint64_t>(first + i) * pageSize_, static_cast<std::size_t>(n) * pageSize_,
                 dst + static_cast<std::size_t>(i) * pageSize_);
     i += n;

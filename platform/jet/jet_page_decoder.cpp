@@ -54,7 +54,7 @@ void JetPageDecoder::DecodePages(std::uint32_t first, std::uint32_t from, std::u
                                  std::uint64_t skip) const {
   std::uint32_t pending = to;  // a page waiting for a second one to be decoded with it
   for (std::uint32_t i = from; i < to; ++i) {
-    if (i < 64 && ((skip >> i) & 1)) continue;
+    if (JetPageSkipped(skip, i)) continue;
     if (pending == to) {
       pending = i;
       continue;

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+// Whether page `i` of a run (counted from its first) is marked in `skip`: bit i, for i below 64.
+inline bool JetPageSkipped(std::uint64_t skip, std::uint32_t i) { return i < 64 && ((skip >> i) & 1); }
+
 class JetPageDecoder {
  public:
   JetPageDecoder(std::uint32_t databaseKey, std::size_t pageSize) : key_(databaseKey), pageSize_(pageSize) {}

@@ -3,6 +3,9 @@
 #include <glib.h>      // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>  // the column type numbers only
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/core/exceptions.h"
 
 namespace {
@@ -47,6 +50,19 @@ std::vector<JetTableEntry> ReadJetCatalog(const JetFile& file) {
   auto number = [&](int col, int row) {
     return t.IsNull(row, col) ? 0 : t.Data(col).ints[static_cast<std::size_t>(row)];
   };
+  // Every object of the file has an Id of its own (a table's names its definition page).
+  std::vector<std::pair<std::int32_t, int>> ids;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    if (!t.IsNull(r, id)) ids.emplace_back(number(id, r), r);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i - 1].first == ids[i].first) {
+      JetTableDamaged(file, kCatalogName,
+                      Format("its rows %d and %d have the same Id %d", ids[i - 1].second, ids[i].second,
+                             static_cast<int>(ids[i].first)));
+    }
+  }
   std::vector<JetTableEntry> tables;
   for (int r = 0; r < t.RowCount(); ++r) {
     if ((number(type, r) & 0x7F) != 1) continue;  // 1: a table of this file

@@ -4,8 +4,10 @@
 // (Id & 0xFFFFFF), and whether it is a user table (no 0x80000002 flag bit).
 //
 // The catalog's definition must hold the columns this needs, of their types and kinds (Id,
-// Type and Flags whole numbers of fixed size, Name variable-size text); otherwise the catalog
-// is damaged and the damage error names MSysObjects.
+// Type and Flags whole numbers of fixed size, Name variable-size text), and no two of its
+// rows may have one Id (each object of the file has its own); otherwise the catalog is
+// damaged and the damage error names MSysObjects. That a user table's entry leads to a user
+// table's definition is held when the table is loaded (jet_table_loader.h).
 
 #include <vector>
 

@@ -11,6 +11,25 @@ bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, 
   return begin >= kJetRowTableOffset + 2 * static_cast<std::size_t>(count) && begin < end && end <= pageSize;
 }
 
+std::string JetRowTableFault(const std::uint8_t* page, std::size_t pageSize, std::uint32_t pageNo) {
+  const unsigned count = LoadU16LE(page + kJetRowCountOffset);
+  const std::size_t tableEnd = kJetRowTableOffset + 2 * static_cast<std::size_t>(count);
+  if (tableEnd > pageSize) {
+    return Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pageNo), count);
+  }
+  std::size_t lowest = pageSize;
+  for (unsigned r = 0; r < count; ++r) {
+    const std::size_t at = LoadU16LE(page + kJetRowTableOffset + 2 * r) & kJetRowOffsetMask;
+    if (at < lowest) lowest = at;
+  }
+  const unsigned free = LoadU16LE(page + kJetFreeSpaceOffset);
+  if (lowest < tableEnd || free != lowest - tableEnd) {
+    return Format("its data page %u says it has %u bytes free, but its rows leave %lld", static_cast<unsigned>(pageNo),
+                  free, static_cast<long long>(lowest) - static_cast<long long>(tableEnd));
+  }
+  return {};
+}
+
 std::string JetPageOutsideFile(const JetFile& file, std::uint64_t page) {
   if (page == 0) return "page 0, the file's header";
   if (page < file.PageCount()) return {};

@@ -13,8 +13,10 @@
 inline constexpr std::uint8_t kJetDataPage = 0x01;        // rows of a table, or long values
 inline constexpr std::uint8_t kJetDefinitionPage = 0x02;  // a table definition
 
-// A data page: the owner (the table's definition page; "LVAL" on long-value pages) at 4,
-// the row count at 12, then one 16-bit row offset per row from 14 on, its top bits flags.
+// A data page: its free space at 2 (the room between its row table and its lowest row), the
+// owner (the table's definition page; "LVAL" on long-value pages) at 4, the row count at 12,
+// then one 16-bit row offset per row from 14 on, its top bits flags.
+inline constexpr std::size_t kJetFreeSpaceOffset = 2;
 inline constexpr std::size_t kJetPageOwnerOffset = 4;
 inline constexpr std::size_t kJetRowCountOffset = 12;
 inline constexpr std::size_t kJetRowTableOffset = 14;
@@ -33,6 +35,12 @@ inline constexpr std::uint8_t kJetLongValueOwner[4] = {'L', 'V', 'A', 'L'};
 // starts; row 0 at the page's end), flags masked off; false when the page has no such row or
 // its offsets are out of order.
 bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, std::size_t& begin, std::size_t& end);
+
+// What is wrong with data page `pageNo`'s row table (its kind and owner aside), from the page's
+// head and row table alone: a row count whose table does not fit the page, or a free space
+// that is not the room between the table and the lowest row (the page's end for no rows), as
+// Access keeps it on every data and long-value page. Empty for a sound table.
+std::string JetRowTableFault(const std::uint8_t* page, std::size_t pageSize, std::uint32_t pageNo);
 
 // Where a page pointer leads when that is outside the file's pages: "page 0, the file's
 // header" or "page N, beyond the file's last page M"; empty for a page inside the file.

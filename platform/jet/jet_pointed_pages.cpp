@@ -45,9 +45,16 @@ const std::uint8_t* JetPointedPages::DataPage(std::uint32_t page, const char* wh
   if (const std::string outside = JetPageOutsideFile(file_, page); !outside.empty()) {
     place.Damaged(std::string(what) + " points to " + outside);
   }
-  const std::uint8_t* bytes = Page(page);
-  if (bytes[0] != kJetDataPage) {
-    place.Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(page)));
+  Slot& slot = SlotOf(page);
+  const std::uint8_t* bytes = slot.bytes.get();
+  if (!slot.checked) {
+    if (bytes[0] != kJetDataPage) {
+      place.Damaged(Format("%s points to page %u, which is not a data page", what, static_cast<unsigned>(page)));
+    }
+    if (const std::string fault = JetRowTableFault(bytes, file_.PageSize(), page); !fault.empty()) {
+      place.Damaged(fault);
+    }
+    slot.checked = true;
   }
   return bytes;
 }

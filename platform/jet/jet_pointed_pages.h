@@ -25,7 +25,8 @@ class JetPointedPages {
   const std::uint8_t* Page(std::uint32_t page);
 
   // Page `page`, which a pointer of the kind `what` ("a relocated row") leads to, as Page();
-  // it must be a data page inside the file, else the damage error through `place`.
+  // it must be a data page inside the file whose row table is sound (jet_page.h), else the
+  // damage error through `place`. The row table is checked once a page.
   const std::uint8_t* DataPage(std::uint32_t page, const char* what, const JetLoadPlace& place);
 
   // The bytes of page `page` when they are here already, else null.
@@ -44,6 +45,7 @@ class JetPointedPages {
   struct Slot {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::uint64_t used[4] = {};  // one bit per row a pointer can name
+    bool checked = false;        // its row table held to the rules
   };
   Slot& SlotOf(std::uint32_t page);
   Slot& NewSlot(std::uint32_t page);

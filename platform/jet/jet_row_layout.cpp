@@ -32,9 +32,6 @@ std::string JetRowFaultText(const JetRowFault& fault, const std::string& columnN
     case JetRowRule::kOffsetsInOrder: return "a row's offsets are out of order";
     case JetRowRule::kFixedValueInRow:
       return Format("a row's value of column '%s' lies outside its fixed part", columnName.c_str());
-    case JetRowRule::kNullSlotEmpty:
-      return Format("a row's null mask says column '%s' is NULL, but its slot holds %zu bytes", columnName.c_str(),
-                    fault.bytes);
     case JetRowRule::kPresentColumnHasSlot:
       return Format("a row's null mask says column '%s' has a value, but the row has no slot for it",
                     columnName.c_str());

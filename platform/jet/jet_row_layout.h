@@ -25,8 +25,10 @@
 //     ends before the offset table, and the offsets never go down, the first not below the
 //     fixed part's start: so no two columns decode the same bytes;
 //   - a present fixed-size value lies within the fixed part;
-//   - a NULL column's variable-size slot is empty, and a present variable-size column has a
-//     slot: a row whose mask and offset table disagree is damaged, not read as one of them.
+//   - a present variable-size column has a slot.
+// The null mask decides whether a column has a value: a NULL column's slot may hold bytes (an
+// update that relocates a row carries the padding of its earlier shape along, and that can
+// end inside the last slot), which are not read.
 // The rules of pages, relocation pointers and long values are held by jet_row_scan.h and
 // jet_long_values.h; the rules of the definition (column slots used once) by jet_table_def.h.
 
@@ -48,7 +50,6 @@ enum class JetRowRule : std::uint8_t {
   kDataBeforeOffsetTable,  // the data's end lies in the offset table
   kOffsetsInOrder,         // an offset below the one before it
   kFixedValueInRow,        // a present fixed-size value beyond the fixed part
-  kNullSlotEmpty,          // a NULL column with bytes in its slot
   kPresentColumnHasSlot,   // a present variable-size column with no slot
 };
 
@@ -56,7 +57,6 @@ enum class JetRowRule : std::uint8_t {
 struct JetRowFault {
   JetRowRule rule = JetRowRule::kSound;
   std::size_t column = 0;
-  std::size_t bytes = 0;  // kNullSlotEmpty: the bytes in the slot
 };
 
 // The damage message of a broken rule ("a row's offsets are out of order"); `columnName`
@@ -128,20 +128,14 @@ JetRowFault JetRowLayout::Read(const std::uint8_t* row, std::size_t len, Sink& s
       } else {
         sink.Value(c, row + col.fixedBegin, col.fixedSize);
       }
+    } else if (!bit) {
+      sink.Null(c);
     } else if (col.varIndex < varCount) {
       const std::size_t b = LoadU16LE(varTable - 2 * col.varIndex);
       const std::size_t e = LoadU16LE(varTable - 2 * (col.varIndex + 1));
-      if (bit) {
-        sink.Value(c, row + b, e - b);
-      } else if (e != b && inRow) {
-        return {JetRowRule::kNullSlotEmpty, c, e - b};
-      } else {
-        sink.Null(c);
-      }
-    } else if (bit) {
-      return {JetRowRule::kPresentColumnHasSlot, c};
+      sink.Value(c, row + b, e - b);
     } else {
-      sink.Null(c);
+      return {JetRowRule::kPresentColumnHasSlot, c};
     }
   }
   return {};

@@ -72,10 +72,7 @@ unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) cons
     place_.Damaged(Format("its data page %u says it has %u rows; a page holds at most %u", static_cast<unsigned>(pg),
                           count, kJetMaxRowsOfPage));
   }
-  if (kJetRowTableOffset + 2 * static_cast<std::size_t>(count) > pageSize_) {
-    place_.Damaged(
-        Format("its data page %u says it has %u rows, more than fit in it", static_cast<unsigned>(pg), count));
-  }
+  if (const std::string fault = JetRowTableFault(page, pageSize_, pg); !fault.empty()) place_.Damaged(fault);
   return count;
 }
 
@@ -177,6 +174,7 @@ void JetRowScan::RelocatedRow(std::uint32_t ptr, const std::uint8_t*& row, std::
     place_.Damaged(Format("a relocated row points to row %u of page %u, which another relocated row points to as well",
                           r, static_cast<unsigned>(pg)));
   }
+  place_.AtRelocatedBytes(pg, r);
   row = page + b;
   len = e - b;
 }

@@ -17,15 +17,64 @@ namespace {
 constexpr std::size_t kNextPageOffset = 4;     // the definition's next page, 0 for none
 constexpr std::size_t kContinuationStart = 8;  // a further page's bytes start here
 constexpr std::size_t kRowsOffset = 16;
+constexpr std::size_t kTableTypeOffset = 40;
 constexpr std::size_t kColumnLimitOffset = 41;
 constexpr std::size_t kVarColumnsOffset = 43;
 constexpr std::size_t kColumnsOffset = 45;
 constexpr std::size_t kRealIndexesOffset = 51;
 constexpr std::size_t kUsageMapOffset = 55;
+constexpr std::size_t kFreeSpaceMapOffset = 59;
 constexpr std::size_t kHeaderSize = 63;  // index entries follow, then the columns
 constexpr std::size_t kIndexEntrySize = 12;
 constexpr std::size_t kColumnEntrySize = 25;
 constexpr unsigned kMaxColumns = 255;  // a Jet table holds at most 255 columns
+constexpr std::uint8_t kUserTable = 0x4E;     // the table type of a user table's definition ('N')
+constexpr std::uint8_t kUsageMapPage = 0x05;  // the kind of a usage map's bitmap page
+
+// The name of a type of fixed size, as a damage message gives it.
+const char* FixedTypeName(int type) {
+  switch (type) {
+    case MDB_BOOL: return "Yes/No";
+    case MDB_BYTE: return "BYTE";
+    case MDB_INT: return "INTEGER";
+    case MDB_LONGINT: return "LONG";
+    case MDB_MONEY: return "CURRENCY";
+    case MDB_FLOAT: return "SINGLE";
+    case MDB_DOUBLE: return "DOUBLE";
+    case MDB_DATETIME: return "DATETIME";
+    case MDB_REPID: return "GUID";
+    case MDB_NUMERIC: return "NUMERIC";
+    default: return "";
+  }
+}
+
+// The column type codes Jet 4 defines: 1 to 12 (Yes/No to MEMO), 15 (GUID), 16 (NUMERIC) and
+// 17 (fixed bytes of a system table).
+bool JetDefinesType(int type) { return (type >= 1 && type <= 12) || (type >= 15 && type <= 17); }
+
+// Holds a column's entry to the rules of one column: a type Jet 4 defines, a declared size
+// that fits a fixed-size column's type, a name of at least one character and no control
+// characters. `index` counts the definition's columns from 1, for a column without a name.
+void CheckColumn(const JetFile& file, const std::string& table, const JetColumnDef& c, unsigned index) {
+  if (c.name.empty()) JetTableDamaged(file, table, Format("its column %u has an empty name", index));
+  for (const char ch : c.name) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F) {
+      JetTableDamaged(file, table, Format("the name of its column %u holds the control character 0x%02X", index, b));
+    }
+  }
+  const std::string name = AnsiToUtf8(c.name);
+  if (!JetDefinesType(c.type)) {
+    JetTableDamaged(file, table,
+                    Format("its column '%s' has the type code %d, which Jet 4 does not define", name.c_str(), c.type));
+  }
+  const int typeSize = JetFixedTypeSize(c.type);
+  if (c.fixed && typeSize >= 0 && c.size != static_cast<unsigned>(typeSize) && !(c.type == MDB_BOOL && c.size == 1)) {
+    JetTableDamaged(file, table,
+                    Format("its column '%s' declares %u bytes, but its type %s takes %s", name.c_str(), c.size,
+                           FixedTypeName(c.type), c.type == MDB_BOOL ? "0 or 1" : std::to_string(typeSize).c_str()));
+  }
+}
 
 // The definition's bytes as one stream: the whole first page, then each further page of the
 // chain from offset 8 on. Every page is checked (inside the file, a definition page, not seen
@@ -116,6 +165,11 @@ void ReadUsageMap(const JetFile& file, const std::string& table, const std::uint
         JetTableDamaged(file, table, Format("its page usage map names page %u twice", static_cast<unsigned>(pg)));
       }
       file.ReadStructurePage(pg, bitmap.data());
+      if (bitmap[0] != kUsageMapPage) {
+        JetTableDamaged(file, table,
+                        Format("its page usage map continues on page %u, which is not a usage map page",
+                               static_cast<unsigned>(pg)));
+      }
       scanBits(k * pagesPerMap, bitmap.data() + 4, pageSize - 4);
     }
   } else {
@@ -213,11 +267,17 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
   std::uint8_t header[kHeaderSize];
   in.Read(header, sizeof header, "header");
   def.rows = LoadU32LE(header + kRowsOffset);
+  def.userTable = header[kTableTypeOffset] == kUserTable;
   def.columnLimit = LoadU16LE(header + kColumnLimitOffset);
   def.varColumns = LoadU16LE(header + kVarColumnsOffset);
   const unsigned columns = LoadU16LE(header + kColumnsOffset);
   const std::uint32_t realIndexes = LoadU32LE(header + kRealIndexesOffset);
   const std::uint32_t usageMap = LoadU32LE(header + kUsageMapOffset);
+  if (usageMap == LoadU32LE(header + kFreeSpaceMapOffset)) {
+    JetTableDamaged(file, table,
+                    Format("its page usage map and its free-space map are the same row (row %u of page %u)",
+                           static_cast<unsigned>(usageMap & 0xFF), static_cast<unsigned>(usageMap >> 8)));
+  }
   if (columns > kMaxColumns) {
     JetTableDamaged(file, table,
                     Format("its definition lists %u columns; a table has at most %u", columns, kMaxColumns));
@@ -257,6 +317,7 @@ JetTableDef ReadJetTableDef(const JetFile& file, std::uint32_t page, const std::
     in.Read(nameBytes.data(), nameBytes.size(), "column names");
     c.name.resize(nameBytes.size());
     c.name.resize(DecodeJetText(nameBytes.data(), nameBytes.size(), c.name.data()));
+    CheckColumn(file, table, c, i + 1);
     def.columns.push_back(std::move(c));
   }
   std::stable_sort(def.columns.begin(), def.columns.end(),

@@ -14,6 +14,14 @@
 // below the definition's count of them; fixed-size columns' bytes do not overlap and lie
 // within a page. Both counts may exceed the columns the table has now: Access keeps counting
 // columns that were deleted.
+//
+// The rest of a sound definition, each rule a damage error naming the table and the place:
+//   - each column has a type code Jet 4 defines (1 to 12, 15 to 17), a name of at least one
+//     character without control characters, and, when fixed-size and of a type of fixed
+//     size, the declared size of its type (Yes/No 0 or 1, BYTE 1, INTEGER 2, LONG and SINGLE
+//     4, CURRENCY, DOUBLE and DATETIME 8, GUID 16, NUMERIC 17);
+//   - its page usage map and its free-space map are two rows; a map of bitmap pages names
+//     usage map pages (kind 5) only.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +49,7 @@ struct JetColumnDef {
 
 struct JetTableDef {
   std::uint32_t rows = 0;                // the row count the definition states
+  bool userTable = false;                // marked as a user table's definition (not a system table's)
   unsigned columnLimit = 0;              // column numbers lie below this (deleted columns count)
   unsigned varColumns = 0;               // slots of the rows' variable-size offset tables (as above)
   std::vector<JetColumnDef> columns;     // in the order of their numbers

@@ -392,5 +392,12 @@ std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry&
 }
 
 std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry) {
-  return LoadJetTable(file, entry, ReadJetTableDef(file, entry.definitionPage, AnsiToUtf8(entry.name)));
+  const std::string name = AnsiToUtf8(entry.name);
+  const JetTableDef def = ReadJetTableDef(file, entry.definitionPage, name);
+  if (entry.user && !def.userTable) {
+    JetTableDamaged(file, name,
+                    Format("its catalog entry leads to page %u, which holds no user table's definition",
+                           static_cast<unsigned>(entry.definitionPage)));
+  }
+  return LoadJetTable(file, entry, def);
 }

@@ -7,14 +7,24 @@
 // memo and OLE values are followed through their long-value pages in full.
 //
 // A sound Jet file obeys rules that this reader holds every table to, so that damage is an
-// error naming the table, the page, the row and the rule, never other values, and the work and
-// memory of a load follow from what the file holds, whatever its pointers and counts say:
-//   - the definition: each column slot of a row belongs to one column (jet_table_def.h);
-//   - pages and pointers: every page the usage map lists is a data page of the table, a page
-//     holds at most 256 rows, each physical row is read once (by the scan or one relocation
-//     pointer, which leads to a deleted row that is no pointer itself) (jet_row_scan.h);
-//   - a row's own bytes: its layout, in either shape Access writes, its offsets in order, its
-//     null mask and its slots agreeing (jet_row_layout.h);
+// error naming the table and the place (the page, the row, the column) and the rule, never
+// other values, and the work and memory of a load follow from what the file holds, whatever
+// its pointers and counts say. Each rule holds on every file Access wrote that we have seen;
+// each is held in one place:
+//   - the catalog: no two objects share an Id (jet_catalog.h); a user table's entry leads to
+//     a user table's definition (LoadJetTable below);
+//   - the definition (jet_table_def.h): each column slot of a row belongs to one column; each
+//     column has a type Jet 4 defines, a name without control characters, and a fixed size
+//     that fits its type; the page usage map is not the free-space map, and its bitmap pages
+//     are usage map pages;
+//   - pages and pointers (jet_row_scan.h): every page the usage map lists is a data page of
+//     the table, a page holds at most 256 rows, each physical row is read once (by the scan
+//     or one relocation pointer, which leads to a deleted row that is no pointer itself);
+//   - every data and long-value page's row table: it fits in the page, and the page's free
+//     space is the room between it and the lowest row (jet_page.h);
+//   - a row's own bytes: its layout, in either shape Access writes, its offsets in order, a
+//     slot for each present column (jet_row_layout.h); the null mask decides NULL, so a NULL
+//     column's slot may hold bytes;
 //   - long values: their lengths equal their bytes, their rows lie on long-value pages and
 //     belong to one value, once (jet_long_values.h).
 // Rows flagged deleted are skipped; a relocated row is read where its pointer leads, in its

@@ -168,6 +168,7 @@ TEST(WindowStartUp, ADamagedDatabaseShowsTheDamageBoxBeforeTheWindow) {
   std::string bytes = ReadFileBytes(std::string(SPR_FIXTURES_DIR) + "/jet/small.mdb");
   ASSERT_EQ(bytes.size(), 31u * 4096);
   bytes[2 * 4096 + 55] = 0x01;        // the catalog's usage map: row 1 of page 6 ...
+  bytes[2 * 4096 + 59] = 0x00;        // (its free-space map, row 0, another row)
   bytes[6 * 4096 + 16] = '\xBB';      // ... which starts where row 0 starts: no bytes
   bytes[6 * 4096 + 17] = '\x0F';
   t.folder.WriteFile("spr.mdb", bytes);

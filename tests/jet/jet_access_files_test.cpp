@@ -110,18 +110,60 @@ TEST(JetAccessFiles, RowsOfAnEarlierShapeRead) {
 
   TempFolder dir("spr-jet");
   const std::string path = dir.Path("early.mdb");
-  WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178)}, {kRow20, earlyRow}}));
+  WriteFileBytes(path, FreeSpaceKept(Patched("small.mdb", {{kRows + 2 * 20, Le16(2178)}, {kRow20, earlyRow}}), 29));
   std::vector<std::string> want = original;
   want[20] = early;
   EXPECT_EQ(TableRows(*UserTable(path, "kray")), want);
 
-  WriteFileBytes(path, Patched("small.mdb", {{kRows + 2 * 20, Le16(2178 | 0x8000)},
-                                             {kRow20, earlyRow},
-                                             {kRows + 2 * 1, Le16(3896 | 0x4000)},
-                                             {kRow1, Le32(29u << 8 | 20)}}));
+  WriteFileBytes(path, FreeSpaceKept(Patched("small.mdb", {{kRows + 2 * 20, Le16(2178 | 0x8000)},
+                                                           {kRow20, earlyRow},
+                                                           {kRows + 2 * 1, Le16(3896 | 0x4000)},
+                                                           {kRow1, Le32(29u << 8 | 20)}}),
+                                     29));
   want = original;
   want[1] = early;
   want.pop_back();
+  EXPECT_EQ(TableRows(*UserTable(path, "kray")), want);
+}
+
+// The null mask decides NULL: a NULL column's slot may hold bytes. When an update relocates a
+// row, Access copies the padding of its earlier shape along, and that can end inside the last
+// variable-size slot, whose column is NULL. demo.mdb's lowest row of page 29 (row 40, its note
+// NULL) given 30 zero bytes in the note's slot (the last: the data's end moves by 30) reads as
+// before, where it stands and where a relocated row's pointer leads.
+TEST(JetAccessFiles, NullColumnsSlotMayHoldPadding) {
+  constexpr std::size_t kPage = 29 * 4096, kRows = kPage + 14, kPad = 30;
+  const std::string demo = ReadFileBytes(JetFixture("demo.mdb"));
+  const std::vector<std::string> original = TableRows(*UserTable(JetFixture("demo.mdb"), "kray"));
+  auto offset = [](const std::string& d, unsigned r) { return LoadU16LE(d.data() + kRows + 2 * r) & 0x1FFFu; };
+  const unsigned begin = offset(demo, 40), end = offset(demo, 39);
+  std::string row = demo.substr(kPage + begin, end - begin);
+  const std::size_t maskBytes = 1;  // 7 columns
+  const std::size_t varCount = LoadU16LE(row.data() + row.size() - maskBytes - 2);
+  const std::size_t dataEndEntry = row.size() - maskBytes - 4 - 2 * varCount;
+  const unsigned dataEnd = LoadU16LE(row.data() + dataEndEntry);
+  ASSERT_EQ(LoadU16LE(row.data() + dataEndEntry + 2), dataEnd);  // the note's slot is empty
+  row.insert(dataEnd, kPad, '\0');
+  StoreU16LE(row.data() + dataEndEntry + kPad, static_cast<std::uint16_t>(dataEnd + kPad));
+
+  std::string padded = demo;
+  padded.replace(kPage + begin - kPad, row.size(), row);
+  StoreU16LE(padded.data() + kRows + 2 * 40, static_cast<std::uint16_t>(begin - kPad));
+  padded = FreeSpaceKept(padded, 29);
+  TempFolder dir("spr-jet");
+  const std::string path = dir.Path("padded.mdb");
+  WriteFileBytes(path, padded);
+  EXPECT_EQ(TableRows(*UserTable(path, "kray")), original);
+
+  // Row 0's place a pointer to the padded row, flagged deleted where it lies.
+  std::string relocated = padded;
+  StoreU16LE(relocated.data() + kRows + 2 * 40, static_cast<std::uint16_t>((begin - kPad) | 0x8000));
+  StoreU16LE(relocated.data() + kRows, static_cast<std::uint16_t>(offset(padded, 0) | 0x4000));
+  StoreU32LE(relocated.data() + kPage + offset(padded, 0), 29u << 8 | 40);
+  WriteFileBytes(path, relocated);
+  std::vector<std::string> want = original;
+  want[0] = original[40];
+  want.erase(want.begin() + 40);
   EXPECT_EQ(TableRows(*UserTable(path, "kray")), want);
 }
 

@@ -36,7 +36,7 @@ struct DamageCase {
   const char* name;
   const char* fixture;
   std::vector<Patch> patches;
-  const char* message;  // after "The database '<path>' is damaged: "
+  std::string message;  // after "The database '<path>' is damaged: "
 };
 
 // small.mdb: the catalog's definition is page 2 (its usage map row 0 of page 6), kray's is
@@ -49,10 +49,16 @@ const std::size_t kSmallCatalogDef = 2 * kPage, kSmallKrayDef = 24 * kPage;
 // 3998, 3896 and 3769; row 0's variable-size offset table (entry i at 2 * i before it).
 const std::size_t kSmallCatalogId = 8429, kSmallCatalogName = 8554, kSmallCatalogType = 8679,
                   kSmallCatalogFlagsName = 8784;
-const std::size_t kSmallKrayVlad = 98453, kSmallKrayNote = 98553, kSmallKrayMap = 25 * kPage + 4027;
+const std::size_t kSmallKrayVlad = 98453, kSmallKrayStreet = 98478, kSmallKrayNote = 98553,
+                  kSmallKrayMap = 25 * kPage + 4027;
 const std::size_t kSmallKrayPage = 29 * kPage, kSmallKrayRows = 29 * kPage + 14, kSmallKrayRow0 = 29 * kPage + 3998,
-                  kSmallKrayRow0Mask = 29 * kPage + 4095, kSmallKrayRow1 = 29 * kPage + 3896,
-                  kSmallKrayRow2 = 29 * kPage + 3769, kSmallKrayRow0VarTable = 29 * kPage + 4091;
+                  kSmallKrayRow1 = 29 * kPage + 3896, kSmallKrayRow2 = 29 * kPage + 3769,
+                  kSmallKrayRow0VarTable = 29 * kPage + 4091;
+// small.mdb: the Id of kray's catalog row (row 18 of the catalog; MSysObjects' own, row 4, is 2).
+const std::size_t kSmallCatalogKrayId = 59767;
+// types.mdb: the column entries of alltypes' f_long and f_bool, and where f_byte's name (the
+// second column's) begins with its length.
+const std::size_t kTypesLongEntry = 114826, kTypesBoolEntry = 114951, kTypesByteName = 115132;
 // memo.mdb: the LvProp headers of catalog rows 3 and 16 (page 14), which point to rows 0 and
 // 2 of the long-value page 23 (row 15's to row 1).
 const std::size_t kMemoCatalogRow3LvProp = 61154, kMemoCatalogRow16LvProp = 59989;
@@ -68,10 +74,10 @@ std::size_t FirstRow(const std::string& fixture, std::size_t page) {
 TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
   const std::size_t memo31 = FirstRow("memo.mdb", 31), memo32 = FirstRow("memo.mdb", 32);
   const std::size_t lvProp = FirstRow("memo.mdb", 22);
-  const std::vector<DamageCase> cases = {
+  std::vector<DamageCase> cases = {
       // libmdb's catalog reader crashed (SIGSEGV) on a usage map of no bytes.
       {"catalog usage map is an empty row", "small.mdb",
-       {{kSmallCatalogDef + 55, {0x01}}, {6 * kPage + 14 + 2, Le16(0x0FBB)}},
+       {{kSmallCatalogDef + 55, {0x01}}, {kSmallCatalogDef + 59, {0x00}}, {6 * kPage + 14 + 2, Le16(0x0FBB)}},
        "table 'MSysObjects': its page usage map points to row 1 of page 6, which is empty or not there"},
       {"catalog usage map is a row its page lacks", "small.mdb", {{kSmallCatalogDef + 55, {0xFF}}},
        "table 'MSysObjects': its page usage map points to row 255 of page 6, which is empty or not there"},
@@ -146,8 +152,28 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'kray': its page usage map lists page 29, which is not one of its data pages"},
       {"a page in the usage map that is another table's", "small.mdb", {{kSmallKrayPage + 4, Le32(2)}},
        "table 'kray': its page usage map lists page 29, which is not one of its data pages"},
-      {"a NULL column with bytes in its slot", "small.mdb", {{kSmallKrayRow0Mask, {0x7B}}},
-       "table 'kray': a row's null mask says column 'vlad' is NULL, but its slot holds 40 bytes (row 0 of page 29)"},
+      {"a row rule broken where a relocated row's pointer leads", "small.mdb",
+       {{kSmallKrayRows, Le16(3998 | 0x8000)},
+        {kSmallKrayRows + 2 * 1, Le16(3896 | 0x4000)},
+        {kSmallKrayRow1, Le32(29u << 8)},
+        {kSmallKrayRow0, Le16(0)}},
+       "table 'kray': a row holds no columns (row 0 of page 29, which the pointer of row 1 of page 29 leads to)"},
+      {"a page's row count one lower", "small.mdb", {{kSmallKrayPage + 12, Le16(20)}},
+       "table 'kray': its data page 29 says it has 2030 bytes free, but its rows leave 2131"},
+      {"a long-value page's free space one more", "memo.mdb", {{31 * kPage + 2, Le16(5)}},
+       "table 'kray': its data page 31 says it has 5 bytes free, but its rows leave 4 (row 21 of page 29)"},
+      {"a usage map's bitmap page a definition page", "small.mdb", {{kSmallKrayMap + 1, Le32(24)}},
+       "table 'kray': its page usage map continues on page 24, which is not a usage map page"},
+      {"the usage map is the free-space map", "small.mdb", {{kSmallKrayDef + 59, Le32(25u << 8)}},
+       "table 'kray': its page usage map and its free-space map are the same row (row 0 of page 25)"},
+      {"a fixed LONG column made an INTEGER", "types.mdb", {{kTypesLongEntry, {0x03}}},
+       "table 'alltypes': its column 'f_long' declares 4 bytes, but its type INTEGER takes 2"},
+      {"a fixed Yes/No column of 2 bytes", "types.mdb", {{kTypesBoolEntry + 23, Le16(2)}},
+       "table 'alltypes': its column 'f_bool' declares 2 bytes, but its type Yes/No takes 0 or 1"},
+      {"a column name of no characters", "types.mdb", {{kTypesByteName, Le16(0)}},
+       "table 'alltypes': its column 2 has an empty name"},
+      {"a control character in a column name", "types.mdb", {{kTypesByteName + 2, {0x01}}},
+       "table 'alltypes': the name of its column 2 holds the control character 0x01"},
       {"a present column without a slot", "small.mdb", {{kSmallKrayRow0VarTable + 2, Le16(5)}},
        "table 'kray': a row's null mask says column 'note' has a value, but the row has no slot for it "
        "(row 0 of page 29)"},
@@ -188,7 +214,17 @@ TEST(JetDamage, EachDamageGivesTheDamageErrorNamingTableAndFault) {
        "table 'MSysObjects': its column 'Name' is not a variable-size TEXT column"},
       {"catalog without Flags", "small.mdb", {{kSmallCatalogFlagsName, {'G'}}},
        "table 'MSysObjects': it has no column 'Flags'"},
+      {"two catalog rows with one Id", "small.mdb", {{kSmallCatalogKrayId, Le32(2)}},
+       "table 'MSysObjects': its rows 4 and 18 have the same Id 2"},
+      {"a user table's entry at a system table's definition", "small.mdb", {{kSmallCatalogKrayId, Le32(0x01000002)}},
+       "table 'kray': its catalog entry leads to page 2, which holds no user table's definition"},
   };
+  // Type codes that Jet 4 does not define, given to kray's column street.
+  for (const std::uint8_t code : {0x00, 0x0D, 0x0E, 0x12, 0x80, 0xFF}) {
+    cases.push_back({"an undefined type code", "small.mdb", {{kSmallKrayStreet, {code}}},
+                     "table 'kray': its column 'street' has the type code " + std::to_string(code) +
+                         ", which Jet 4 does not define"});
+  }
   TempFolder dir("spr-jet");
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);

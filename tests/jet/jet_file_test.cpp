@@ -266,6 +266,7 @@ TEST(JetFile, DeletedRowsAreSkippedAndMovedRowsFollowed) {
   Put16(moved, page + 14 + 2 * 21, copyAt | 0x8000);
   Put16(moved, page + 14 + 2 * 1, begin | 0x4000);
   Put32(moved, page + begin, (29u << 8) | 21u);
+  moved = FreeSpaceKept(moved, 29);
   WriteFileBytes(dir.Path("moved.mdb"), moved);
   want.clear();
   for (int id = 1; id <= 21; ++id) want.push_back(id);

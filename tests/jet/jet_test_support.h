@@ -2,6 +2,7 @@
 // Helpers of the Jet tests: fixture paths; the scratch folder and whole-file reads and writes
 // come from tests/support.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,17 @@ inline std::string Patched(const std::string& fixture, const std::vector<Patch>&
   for (const Patch& p : patches) {
     for (std::size_t i = 0; i < p.bytes.size(); ++i) d[p.at + i] = static_cast<char>(p.bytes[i]);
   }
+  return d;
+}
+
+// `d` with the free space of page `page` set to the room between its row table and its lowest
+// row, as Access keeps it: for patches that add, move or resize rows of a healthy page.
+inline std::string FreeSpaceKept(std::string d, std::size_t page) {
+  auto* p = reinterpret_cast<std::uint8_t*>(d.data()) + page * 4096;
+  const unsigned count = LoadU16LE(p + 12);
+  unsigned lowest = 4096;
+  for (unsigned r = 0; r < count; ++r) lowest = std::min(lowest, LoadU16LE(p + 14 + 2 * r) & 0x1FFFu);
+  StoreU16LE(p + 2, static_cast<std::uint16_t>(lowest - (14 + 2 * count)));
   return d;
 }
 

@@ -177,8 +177,9 @@ def usage_map_row(d, pointer):
     return b, e - b
 
 
-def usage_map_pages(d, pointer):
-    """The pages a usage map names, ascending (kind 0: a bitmap in the row; kind 1: bitmap pages)."""
+def usage_map_pages(d, pointer, check=False):
+    """The pages a usage map names, ascending (kind 0: a bitmap in the row; kind 1: bitmap pages).
+    `check`: holds a map of kind 1 to the rule that its bitmap pages are usage map pages."""
     at, length = usage_map_row(d, pointer)
     pages = []
     if d[at] == 0:
@@ -190,6 +191,9 @@ def usage_map_pages(d, pointer):
             bitmap = u32(d, at + 1 + 4 * k)
             if not bitmap:
                 continue
+            if check and d[bitmap * P] != 0x05:
+                raise Damage('map-bitmap-pages', f'its page usage map continues on page {bitmap}, '
+                                                 'which is not a usage map page')
             base = k * BITMAP_PAGE_SPAN
             bits = d[bitmap * P + 4:(bitmap + 1) * P]
             for i, byte in enumerate(bits):
@@ -333,11 +337,12 @@ RULES = {
     'data-before-offset-table': "a row's data runs into its offset table",
     'offsets-in-order': "a row's offsets are out of order",
     'fixed-value-in-row': "a row's fixed-size value lies outside its fixed part",
-    'null-slot-empty': "a row's null mask says a column is NULL, but its slot holds bytes",
     'present-column-has-slot': "a row's null mask says a column has a value, but the row has no slot for it",
     'row-in-page': "a row lies outside its page",
     'map-lists-data-pages': "a page the usage map lists is not one of the table's data pages",
     'rows-of-page': "a data page holds more rows than a pointer can name (256) or than fit in it",
+    'free-space': "a data or long-value page's free space is the room between its row table and its lowest row",
+    'map-bitmap-pages': "a usage map's bitmap pages are usage map pages (kind 5)",
     'pointer-cut-short': "a relocated row's pointer is cut short",
     'pointer-to-deleted-row': "a relocation pointer leads to a row of a data page of the same table, "
                               "flagged deleted and not itself a pointer",
@@ -430,10 +435,9 @@ class RowLayout:
                     raise Damage('fixed-value-in-row', f"a row's value of column '{name}' lies outside its fixed part")
                 value = bytes(b[begin:end]) if bit else None
             elif begin + 1 < len(offsets):
+                # The null mask decides: a NULL column's slot may hold bytes (padding that an
+                # update carried along), which are not read.
                 slot = offsets[begin], offsets[begin + 1]
-                if not bit and in_row and slot[1] != slot[0]:
-                    raise Damage('null-slot-empty', f"a row's null mask says column '{name}' is NULL, "
-                                                    f"but its slot holds {slot[1] - slot[0]} bytes")
                 value = bytes(b[slot[0]:slot[1]]) if bit else None
             elif bit:
                 raise Damage('present-column-has-slot', f"a row's null mask says column '{name}' has a value, "
@@ -476,7 +480,18 @@ def page_row_count(d, page):
     count = row_count(d, page)
     if count > MAX_ROWS_OF_PAGE or 14 + 2 * count > P:
         raise Damage('rows-of-page', f'data page {page} says it has {count} rows; a page holds at most 256')
+    check_free_space(d, page)
     return count
+
+
+def check_free_space(d, page):
+    """Holds a data or long-value page to the rule that its free space (16 bits at 2) is the room
+    between its row table and its lowest row (the page's end when it has none)."""
+    count = row_count(d, page)
+    lowest = min((u16(d, page * P + 14 + 2 * r) & ROW_OFFSET for r in range(count)), default=P)
+    free, leave = u16(d, page * P + 2), lowest - (14 + 2 * count)
+    if leave >= 0 and free != leave:  # a row inside the row table is a fault of its own
+        raise Damage('free-space', f'data page {page} says it has {free} bytes free, but its rows leave {leave}')
 
 
 def row_bounds(d, page, row):
@@ -508,9 +523,10 @@ class TableScan:
         self.d, self.tdef = d, tdef
         self.td = td or TableDef(d, tdef)
         self.layout = RowLayout(self.td)
-        try:
-            listed, every = usage_map_pages(d, self.td.usage_map), False
-        except ValueError:
+        at, _ = usage_map_row(d, self.td.usage_map)
+        if d[at] in (0, 1):
+            listed, every = usage_map_pages(d, self.td.usage_map, check=True), False
+        else:  # a kind of map not known here
             listed, every = range(1, page_count(d)), True
         self.pages = []
         for p in listed:
@@ -547,6 +563,7 @@ class TableScan:
             flags, b, e = row_bounds(self.d, tp, tr)
         except Damage:
             raise Damage('pointer-to-deleted-row', 'a relocated row points outside its page', page, row)
+        check_free_space(self.d, tp)
         if not flags & ROW_DELETED:
             raise Damage('pointer-to-deleted-row', f'a relocated row points to row {tr} of page {tp}, '
                                                    'which the table also reads as a row of its own', page, row)
@@ -587,6 +604,7 @@ def long_value(d, slot, owner, used=None):
             _, b, e = row_bounds(d, pg, r)
         except Damage:
             raise Damage('long-value-pages', 'a memo or OLE value points outside its page')
+        check_free_space(d, pg)
         if ptr in used:
             raise Damage('long-value-pages', f'a memo or OLE value uses row {r} of page {pg} more than once')
         used.add(ptr)

@@ -23,9 +23,10 @@ std::string JetRowTableFault(const std::uint8_t* page, std::size_t pageSize, std
     if (at < lowest) lowest = at;
   }
   const unsigned free = LoadU16LE(page + kJetFreeSpaceOffset);
-  if (lowest < tableEnd || free != lowest - tableEnd) {
-    return Format("its data page %u says it has %u bytes free, but its rows leave %lld", static_cast<unsigned>(pageNo),
-                  free, static_cast<long long>(lowest) - static_cast<long long>(tableEnd));
+  // A row that starts inside the table is a fault of its own, named where the row is read.
+  if (lowest >= tableEnd && free != lowest - tableEnd) {
+    return Format("its data page %u says it has %u bytes free, but its rows leave %u", static_cast<unsigned>(pageNo),
+                  free, static_cast<unsigned>(lowest - tableEnd));
   }
   return {};
 }

@@ -39,7 +39,8 @@ bool JetRowBounds(const std::uint8_t* page, std::size_t pageSize, unsigned row, 
 // What is wrong with data page `pageNo`'s row table (its kind and owner aside), from the page's
 // head and row table alone: a row count whose table does not fit the page, or a free space
 // that is not the room between the table and the lowest row (the page's end for no rows), as
-// Access keeps it on every data and long-value page. Empty for a sound table.
+// Access keeps it on every data and long-value page. A row that starts inside the table is
+// left to the reading of that row (JetRowBounds). Empty for a sound table.
 std::string JetRowTableFault(const std::uint8_t* page, std::size_t pageSize, std::uint32_t pageNo);
 
 // Where a page pointer leads when that is outside the file's pages: "page 0, the file's

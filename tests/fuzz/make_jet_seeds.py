@@ -20,8 +20,9 @@ chains, and the catalog's rows. Others make shapes that a sound file may have an
 rules of the reader must tell from damage: rows relocated by Access (a real Access file among
 the fixtures) and by hand, rows and long-value rows that two pointers share, column slots two
 columns share or that the definition's counts leave out, tables of Yes/No, GUID and NUMERIC
-columns, rows of a table's earlier shape; and each rule of rows, pages, pointers and long
-values (jet_pages.RULES) broken once. <output>/jet_file also gets encoded (RC4) files.
+columns, rows of a table's earlier shape, a NULL column's slot holding padding; and each rule
+of rows, pages, pointers and long values (jet_pages.RULES), and of definitions and the catalog,
+broken once. <output>/jet_file also gets encoded (RC4) files.
 """
 import os
 import struct
@@ -71,6 +72,19 @@ def p16(v):
 
 def p32(v):
     return struct.pack("<I", v)
+
+
+def free_space_kept(fixture, page, *patches):
+    """`patches` and one more that sets the free space of data page `page` to the room between
+    its row table and its lowest row once they are written, as Access keeps it: for sound
+    shapes that add or move rows."""
+    d = bytearray(fixture.page(page))
+    for offset, data in patches:
+        if page * PAGE <= offset < (page + 1) * PAGE:
+            d[offset - page * PAGE:offset - page * PAGE + len(data)] = data
+    count = u16(d, 12)
+    lowest = min((u16(d, 14 + 2 * i) & 0x1FFF for i in range(count)), default=PAGE)
+    return list(patches) + [(page * PAGE + 2, p16(lowest - (14 + 2 * count)))]
 
 
 def pointer(page, row):
@@ -380,6 +394,7 @@ def make_seeds(fx):
     add_used_twice_seeds(add, at, fx)
     add_column_slot_seeds(add, at, fx)
     add_row_rule_seeds(add, at, fx)
+    add_format_rule_seeds(add, at, fx)
     return seeds
 
 
@@ -395,9 +410,9 @@ def add_used_twice_seeds(add, at, fx):
     count = u16(small.page(page), 12)
     lowest = min(u16(small.page(page), 14 + 2 * i) & 0x1FFF for i in range(count))
     copy_at = lowest - (e1 - s1)
-    relocated = [(at(page, copy_at), small.page(page)[s1:e1]), (at(page, 12), p16(count + 1)),
-                 (at(page, 14 + 2 * count), p16(copy_at | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
-                 (at(page, s1), pointer(page, count))]
+    relocated = free_space_kept(small, page, (at(page, copy_at), small.page(page)[s1:e1]), (at(page, 12), p16(count + 1)),
+                                (at(page, 14 + 2 * count), p16(copy_at | 0x8000)),
+                                (at(page, 14 + 2 * r1), p16(s1 | 0x4000)), (at(page, s1), pointer(page, count)))
     add("relocated_kray_row", small, *relocated)
     add("relocated_kray_row_target_live", small, *relocated, (at(page, 14 + 2 * count), p16(copy_at)))
     add("relocated_kray_row_target_itself", small, *relocated, (at(page, s1), pointer(page, r1)))
@@ -510,9 +525,10 @@ def add_row_rule_seeds(add, at, fx):
     lowest = min(u16(data, 14 + 2 * i) & 0x1FFF for i in range(count))
     r1, s1, _ = small.rows(page)[1]
     copy_at = lowest - len(early)
-    add("early_kray_relocated_row", small, (at(page, copy_at), early), (at(page, 12), p16(count + 1)),
-        (at(page, 14 + 2 * count), p16(copy_at | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
-        (at(page, s1), pointer(page, count)))
+    add("early_kray_relocated_row", small,
+        *free_space_kept(small, page, (at(page, copy_at), early), (at(page, 12), p16(count + 1)),
+                         (at(page, 14 + 2 * count), p16(copy_at | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
+                         (at(page, s1), pointer(page, count))))
     # types.mdb's alltypes: a row of values of every fixed type (and Yes/No) in its earliest shape.
     alltypes = types.table_page("alltypes")
     atd, alayout = types.definition(alltypes)
@@ -520,20 +536,23 @@ def add_row_rule_seeds(add, at, fx):
     arow, astart, aend = types.rows(apage)[-1]
     values = dict(zip((c.name for c in atd.columns), alayout.read(types.page(apage)[astart:aend]).values))
     aearly = jet_pages.early_shape_row(atd, {k: v for k, v in values.items() if v is not None})
-    add("early_alltypes_last_row", types, (at(apage, aend - len(aearly)), aearly),
-        (at(apage, 14 + 2 * arow), p16(aend - len(aearly))))
+    add("early_alltypes_last_row", types,
+        *free_space_kept(types, apage, (at(apage, aend - len(aearly)), aearly),
+                         (at(apage, 14 + 2 * arow), p16(aend - len(aearly)))))
 
     # ---- a relocation pointer to a row flagged 0xC000 (deleted, and itself a pointer) whose
     # pointer leads on to the row's bytes
     moved = data[s1:small.rows(page)[1][2]]
     second = lowest - len(moved)
     first = second - 4
-    add("relocated_kray_to_pointer", small, (at(page, second), moved), (at(page, first), pointer(page, count + 1)),
-        (at(page, 12), p16(count + 2)), (at(page, 14 + 2 * count), p16(first | 0xC000)),
-        (at(page, 14 + 2 * count + 2), p16(second | 0x8000)), (at(page, 14 + 2 * r1), p16(s1 | 0x4000)),
-        (at(page, s1), pointer(page, count)))
+    add("relocated_kray_to_pointer", small,
+        *free_space_kept(small, page, (at(page, second), moved), (at(page, first), pointer(page, count + 1)),
+                         (at(page, 12), p16(count + 2)), (at(page, 14 + 2 * count), p16(first | 0xC000)),
+                         (at(page, 14 + 2 * count + 2), p16(second | 0x8000)),
+                         (at(page, 14 + 2 * r1), p16(s1 | 0x4000)), (at(page, s1), pointer(page, count))))
 
-    # ---- a NULL column with bytes in its slot; a present column without a slot
+    # ---- a NULL column with bytes in its slot (sound: the null mask decides); a present column
+    # without a slot
     cols = {c["name"]: c for c in small.table(kray)}
     r0, s0, e0 = small.rows(page)[0]
     row0 = layout.read(data[s0:e0])
@@ -543,6 +562,7 @@ def add_row_rule_seeds(add, at, fx):
         (at(page, mask_at + (vlad >> 3)), bytes([data[mask_at + (vlad >> 3)] & ~(1 << (vlad & 7)) & 0xFF])))
     var_count = u16(data, mask_at - 2)
     add("present_note_without_slot", small, (at(page, mask_at - 2), p16(var_count - 1)))
+
 
     # ---- pages: more rows than a pointer can name, and 256 (sound); a data page's type lost
     rows = [jet_pages.row(1, struct.pack("<i", 1000 + i), None, [0]) for i in range(300)]
@@ -590,6 +610,55 @@ def add_row_rule_seeds(add, at, fx):
         add("lvprop_single_length_long", memo, (at(p, o), p32(0x40000000 | (length + 1))))
         add("lvprop_single_pointer_catalog_row", memo, (at(p, o + 4), pointer(catalog_page, 3)))
         add("lvprop_single_pointer_other_table", memo, (at(p, o + 4), pointer(other_page, 0)))
+
+
+def add_format_rule_seeds(add, at, fx):
+    """The rules of pages, definitions and the catalog that every file Access wrote obeys, each
+    broken once: a page's free space, a usage map's bitmap pages, the free-space map, type
+    codes, fixed sizes by type, column names, catalog Ids."""
+    small, memo, types = fx["small.mdb"], fx["memo.mdb"], fx["types.mdb"]
+    kray = small.table_page("kray")
+    page = small.pages_of(kray)[-1]
+    add("page_kray_count_one_lower", small, (at(page, 12), p16(u16(small.page(page), 12) - 1)))
+    lval = memo.pages_of(b"LVAL")[0]
+    add("page_lval_free_space_one_more", memo, (at(lval, 2), p16(u16(memo.page(lval), 2) + 1)))
+    kmap_row, kmap_page = small.page(kray)[TDEF_USAGE_MAP], u32(small.page(kray), TDEF_USAGE_MAP) >> 8
+    _, kmap_start, _ = next(r for r in small.rows(kmap_page) if r[0] == kmap_row)
+    if small.page(kmap_page)[kmap_start] == 1:
+        add("usage_kray_bitmap_is_tdef", small, (at(kmap_page, kmap_start + 1), p32(kray)))
+    add("tdef_kray_map_is_free_map", small, (at(kray, TDEF_FREE_MAP), small.page(kray)[TDEF_USAGE_MAP:TDEF_USAGE_MAP + 4]))
+    street = small.column(kray, "street")
+    for code in (0x00, 0x0D, 0x0E, 0x12, 0x80, 0xFF):
+        add("type_street_%02x" % code, small, (at(kray, street["at"] + COL_TYPE), bytes([code])))
+    add("name_street_empty", small, (at(kray, street["name_at"]), p16(0)))
+    add("name_street_control", small, (at(kray, street["name_at"] + 2), b"\x01"))
+    alltypes = types.table_page("alltypes")
+    f_long, f_bool = types.column(alltypes, "f_long"), types.column(alltypes, "f_bool")
+    add("fixed_f_long_as_integer", types, (at(alltypes, f_long["at"] + COL_TYPE), b"\x03"))
+    add("fixed_f_bool_2_bytes", types, (at(alltypes, f_bool["at"] + COL_SIZE), p16(2)))
+    cp, crow = small.catalog_row("kray")
+    id_at = small.fixed_field(cp, crow, small.column(2, "Id"))
+    add("catalog_kray_id_2", small, (at(cp, id_at), p32(2)))
+    add("catalog_kray_id_system", small, (at(cp, id_at), p32(0x01000002)))
+    # Sound: the lowest row of a demo page whose note (the last slot) is NULL given 30 zero bytes
+    # in the note's slot, as an update that relocates a row may carry its padding along.
+    demo = fx["demo.mdb"]
+    dkray = demo.table_page("kray")
+    _, dlayout = demo.definition(dkray)
+    for p in demo.pages_of(dkray):
+        d = demo.page(p)
+        lowest = min(demo.rows(p), key=lambda r: r[1])
+        row_bytes = bytes(d[lowest[1]:lowest[2]])
+        if u16(d, 2) < 30 or dlayout.read(row_bytes).values[-1] is not None:
+            continue
+        mask_bytes = (u16(row_bytes, 0) + 7) // 8
+        end_entry = len(row_bytes) - mask_bytes - 4 - 2 * u16(row_bytes, len(row_bytes) - mask_bytes - 2)
+        data_end = u16(row_bytes, end_entry)
+        padded = row_bytes[:data_end] + bytes(30) + row_bytes[data_end:]
+        padded = padded[:end_entry + 30] + p16(data_end + 30) + padded[end_entry + 32:]
+        add("null_demo_note_padded", demo, (at(p, lowest[1] - 30), padded),
+            (at(p, 14 + 2 * lowest[0]), p16(lowest[1] - 30)), (at(p, 2), p16(u16(d, 2) - 30)))
+        break
 
 
 def encode(fixture, patches):

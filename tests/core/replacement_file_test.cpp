@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -1335,6 +1336,99 @@ TEST(ReplacementFile, ARefusedCopyIntoAnotherUsersFileLeavesItsBytesAndModificat
       Require(st.st_mtim.tv_sec == past[1].tv_sec && st.st_mtim.tv_nsec == 0,
               std::string(c.name) + ": the modification time changed");
       Require(NamesIn(small) == std::vector<std::string>{"theirs.txt"}, std::string(c.name) + ": a file was left");
+    }
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+namespace {
+
+// In a child with a mount namespace of its own: `source` shown on `mountPoint` through bindfs
+// (FUSE) with every file readable by all, as a file system that keeps no modes shows them
+// (FAT through FUSE), new files made as their caller's; unmounted when it goes. Skips the
+// child where bindfs or FUSE cannot be had.
+class TModelessMount {
+ public:
+  TModelessMount(const std::string& source, const std::string& mountPoint) : at_(mountPoint) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::execlp("bindfs", "bindfs", "-f", "--perms=a+r", "--create-as-user", source.c_str(), mountPoint.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      struct statfs st {};
+      if (::statfs(mountPoint.c_str(), &st) == 0 && st.f_type == 0x65735546) return;  // FUSE_SUPER_MAGIC
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        throw TChildSkip("bindfs cannot mount here (scripts/setup installs it)");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw TChildSkip("bindfs did not mount within 5 s");
+  }
+  ~TModelessMount() {
+    if (pid_ < 0) return;
+    ::umount2(at_.c_str(), MNT_DETACH);
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  TModelessMount(const TModelessMount&) = delete;
+  TModelessMount& operator=(const TModelessMount&) = delete;
+
+ private:
+  std::string at_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST(ReplacementFile, AFileSystemThatKeepsNoModesGetsNoBytesItWouldShowToMoreUsers) {
+  // A file in a folder that refuses new files waits in the temporary folder, here one whose
+  // file system shows every file as readable by all. The colleague's own 0600 file is refused
+  // at the start, naming that folder, and nothing is left there; their 0644 file, which all
+  // may read anyway, is written (its bytes and its backup wait there).
+  if (!Root()) GTEST_SKIP() << "another user and a mount need root";
+  TempFolder dir("spr-modeless");
+  ::chmod(dir.Dir().c_str(), 0755);
+  const std::string folder = dir.Path("locked"), target = folder + "/keep.txt", small = dir.Path("small");
+  fs::create_directory(folder);
+  fs::create_directory(small);
+  ::chmod(folder.c_str(), 0755);  // root's: the colleague may not make files there
+  WriteFileBytes(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kColleague, kColleague), 0);
+  const TChildOutcome outcome = RunInChild([&] {
+    MountSmallFileSystem(small, "size=8m,mode=0755");
+    const std::string source = small + "/source", shown = small + "/shown";
+    fs::create_directory(source);
+    fs::create_directory(shown);
+    ::chmod(source.c_str(), 01777);
+    const TModelessMount mount(source, shown);
+    const TChildIds colleague{kColleague, kColleague, {kColleague}};
+    for (const mode_t mode : {0600, 0644}) {
+      const std::string what = "mode " + std::to_string(mode) + ": ";
+      Require(::chmod(target.c_str(), mode) == 0, "chmod");
+      const TChildOutcome writer = RunInChild(
+          [&] {
+            ::setenv("TMPDIR", shown.c_str(), 1);
+            const std::string message = MessageOf([&] { Replace(target, "new"); });
+            const std::string expected = mode == 0644 ? "no error"
+                                                      : "Cannot create file \"" + target + "\". The folder \"" + folder +
+                                                            "\" refuses new files, and the temporary folder \"" + shown +
+                                                            "\" does not keep a file private (one made there for its "
+                                                            "user alone has mode 0644): Operation not permitted";
+            Require(message == expected, what + message);
+          },
+          &colleague);
+      if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
+      Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+      Require(ReadFileBytes(target) == (mode == 0644 ? "new" : "old"), what + "the file");
+      Require(NamesIn(source).empty(), what + "a file was left in the temporary folder");
+      WriteFileBytes(target, "old");
     }
   });
   if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;

@@ -1410,7 +1410,7 @@ TEST(ReplacementFile, AFileSystemThatKeepsNoModesGetsNoBytesItWouldShowToMoreUse
     const TModelessMount mount(source, shown);
     const TChildIds colleague{kColleague, kColleague, {kColleague}};
     for (const mode_t mode : {0600, 0644}) {
-      const std::string what = "mode " + std::to_string(mode) + ": ";
+      const std::string what = mode == 0600 ? "mode 0600: " : "mode 0644: ";
       Require(::chmod(target.c_str(), mode) == 0, "chmod");
       const TChildOutcome writer = RunInChild(
           [&] {

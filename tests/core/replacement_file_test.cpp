@@ -1,8 +1,9 @@
 // The replacing file stream: the new bytes wait in a private staged file and take the name
 // only on Commit; without it the file of that name stays as it was (or absent) and nothing
 // else is left, even when the program is killed or the disk is full. A committed file keeps
-// what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links. Names that
-// cannot be written, and devices.
+// what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links, also when they
+// change just before the rename. Names that cannot be written, devices, append-only folders,
+// file systems that keep no modes, kills at the moments that leave a file (README).
 
 #include "platform/core/file_replacement/replacement_file.h"
 

@@ -52,8 +52,9 @@ bool InProtectedFolder(const std::string& path, uid_t owner) {
   return owner != ::geteuid() && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && folder.st_uid != owner;
 }
 
-// For the message only (the open itself was the kernel's): the folder in which the links
-// from `path` ask for a missing file. Empty when it cannot be told.
+// For the messages and the look at an append-only folder before the open (the open itself is
+// the kernel's): the folder in which the links from `path` ask for a missing file. Empty when
+// it cannot be told.
 std::string FolderOfMissingFile(std::string path) {
   for (int links = 0; links < 40; ++links) {
     struct stat st {};

@@ -68,11 +68,12 @@
 //    the staged file goes, and the target is as it was, or absent (the file the start made is
 //    removed), and no other file is left behind (a file that even then cannot be removed is
 //    named in the error). "As it was" holds the bytes, size, owner, group, mode and access and
-//    modification times; the change time is the system's. One exception: a failure after new
-//    bytes were written into another owner's file in place (a full disk that could not be
-//    reserved, a device error) writes the old bytes back, but only the owner or root may set
-//    its modification time back, so it is the time of the failure. A committed file that
-//    received nothing is an empty file.
+//    modification times; the change time is the system's. Two exceptions, where the file is
+//    another user's, whose times only its owner or root may set: a failure after new bytes were
+//    written into it in place (a full disk that could not be reserved, a device error) writes
+//    the old bytes back, but its modification time is the failure's; and the read of its old
+//    bytes into the backup may set its access time, as any read by another user does. A
+//    committed file that received nothing is an empty file.
 // Where the file system has no unnamed files (NFS, most FUSE mounts), a killed export may leave
 // the staged file, or a backup still being filled, under a hidden name ".NAME.XXXXXX" (never
 // ".old"), beside the file or in the temporary folder.

@@ -30,6 +30,8 @@ int TStagedFile::Create(int dirFd, const std::string& targetName, TStaging stagi
   dirFd_ = dirFd;
   targetName_ = targetName;
   suffix_ = suffix;
+  linkWay_ = TLinkWay::kNamed;
+  hiddenName_.clear();
   int fd = -1;
   if (staging == TStaging::kUnnamedWherePossible) {
     fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

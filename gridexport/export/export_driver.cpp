@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "gridexport/export/export_driver.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/file_replacement/replacement_file.h"
 #include "platform/core/scope_exit.h"
 #include "platform/data/disabled_controls_scope.h"
@@ -29,6 +30,8 @@ void TDBGridXExport::ExportRowsToFile(const std::string& fileName, bool wholeDat
   TReplacementFileStream file(fileName);
   ExportRowsToStream(file, wholeDataSet);
   file.Commit();
+  // The export succeeded; what it could not clean up (a backup of the old bytes) is named.
+  if (!file.Warning().empty()) MessageDlg(file.Warning(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 namespace {

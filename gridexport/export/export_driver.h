@@ -82,7 +82,9 @@ class TDBGridXExport {
   // when the run completed: what that guarantees for the file (a run that raises leaves it as
   // it was, or absent; a completed one changes nothing but its contents) is stated once, in
   // platform/core/file_replacement/replacement_file.h. The stream is opened before the run
-  // starts, so a name that cannot be written is refused before anything is exported.
+  // starts, so a name that cannot be written is refused before anything is exported. A
+  // completed export that left a file it could not remove (the backup of the old bytes) says
+  // so, naming it, in a warning message dialog with an OK button.
   virtual void ExportRowsToFile(const std::string& fileName, bool wholeDataSet);
 
   // ---- footer values ----

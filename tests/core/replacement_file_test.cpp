@@ -1,8 +1,9 @@
 // The replacing file stream: the new bytes wait in a private staged file and take the name
 // only on Commit; without it the file of that name stays as it was (or absent) and nothing
 // else is left, even when the program is killed or the disk is full. A committed file keeps
-// what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links. Names that
-// cannot be written, and devices.
+// what a plain write keeps: owner, group, mode, ACL, hard links, symbolic links, also when they
+// change just before the rename. Names that cannot be written, devices, append-only folders,
+// file systems that keep no modes, kills at the moments that leave a file (README).
 
 #include "platform/core/file_replacement/replacement_file.h"
 
@@ -12,15 +13,18 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,15 +39,6 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-// In a child (child_process.h): mounts a small tmpfs on `folder` in a mount namespace of the
-// child's own, gone with it; skips the child where mounting is not allowed.
-void MountSmallFileSystem(const std::string& folder, const char* options) {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
-    throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
-  }
-}
 
 namespace fs = std::filesystem;
 
@@ -97,6 +92,32 @@ std::vector<std::string> NamesIn(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The names in `dir` other than `keep`, sorted into the replacement's backups of `target`
+// (".TARGET.XXXXXX.old"), its hidden names (".TARGET.XXXXXX": six letters or digits) and
+// anything else.
+struct TLeftNames {
+  std::vector<std::string> backups, hidden, other;
+};
+TLeftNames LeftBeside(const std::string& dir, const std::string& target, const std::vector<std::string>& keep) {
+  TLeftNames left;
+  const std::string prefix = "." + target + ".";
+  auto letters = [](const std::string& s) {
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); });
+  };
+  for (const std::string& name : NamesIn(dir)) {
+    if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+    const std::string rest = name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : "";
+    if (letters(rest)) {
+      left.hidden.push_back(name);
+    } else if (rest.size() == 10 && rest.substr(6) == ".old" && letters(rest.substr(0, 6))) {
+      left.backups.push_back(name);
+    } else {
+      left.other.push_back(name);
+    }
+  }
+  return left;
 }
 
 void WriteSome(TStream& s) {
@@ -878,61 +899,171 @@ struct TInPlaceCase {
     WriteFileBytes(target, old);
     if (::link(target.c_str(), dir.Path("keep-link.txt").c_str()) != 0) throw std::runtime_error("link");
   }
-  // The backups left in the folder.
-  std::vector<std::string> Backups() const {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.Names()) {
-      if (name.rfind(".keep.txt.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".old") {
-        found.push_back(name);
-      }
-    }
-    return found;
-  }
+  // The names left beside the file other than its own and its link's.
+  TLeftNames Left() const { return LeftBeside(dir.Dir(), "keep.txt", {"keep.txt", "keep-link.txt"}); }
 };
 
-int gSignalFd = -1;  // the copy's stop: written to after the first block,
+int gSignalFd = -1;  // the stop: written to when the export reaches it,
 int gWaitFd = -1;    // and read from before it goes on
-void StopAfterFirstBlock(std::int64_t written) {
-  if (written > (1 << 20) || gSignalFd < 0) return;
+void Stop() {
+  if (gSignalFd < 0) return;
   (void)!::write(gSignalFd, "b", 1);
   char c;
   (void)!::read(gWaitFd, &c, 1);
 }
+void StopAfterFirstBlock(std::int64_t written) {
+  if (written <= (1 << 20)) Stop();
+}
+TCommitMoment gStopMoment = TCommitMoment::kLinked;
+void StopAtMoment(TCommitMoment moment) {
+  if (moment == gStopMoment) Stop();
+}
 
-}  // namespace
-
-TEST(ReplacementFile, AKillDuringACopyInPlaceLeavesTheOldBytesWholeInTheBackup) {
-  TInPlaceCase c;
+// Runs `work` in a child that `arm` sets up to Stop; kills the child once it stops there.
+// False when the child ended without stopping.
+bool KillWhereItStops(const std::function<void()>& arm, const std::function<void()>& work) {
   int ready[2], never[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(never), 0);
+  if (::pipe(ready) != 0 || ::pipe(never) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    ::close(ready[0]);
     gSignalFd = ready[1];
-    gWaitFd = never[0];  // nobody writes: the copy stops for good after its first block
-    InPlaceCopySeamsForTests().afterBlock = StopAfterFirstBlock;
+    gWaitFd = never[0];  // nobody writes: the export stops there for good
+    arm();
     try {
-      Replace(c.target, c.after);
+      work();
     } catch (...) {
     }
     ::_exit(1);
   }
+  ::close(ready[1]);
   char b = 0;
-  ASSERT_EQ(::read(ready[0], &b, 1), 1) << "the copy did not begin";
+  const bool stopped = ::read(ready[0], &b, 1) == 1;
   ::kill(pid, SIGKILL);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  for (int fd : {ready[0], ready[1], never[0], never[1]}) ::close(fd);
+  ::waitpid(pid, &status, 0);
+  for (int fd : {ready[0], never[0], never[1]}) ::close(fd);
+  return stopped;
+}
 
-  const std::vector<std::string> backups = c.Backups();
-  ASSERT_EQ(backups.size(), 1u) << "the backup, named as the README says";
-  const std::string backup = c.dir.Path(backups[0]);
-  EXPECT_TRUE(ReadFileBytes(backup) == c.old) << "the old bytes whole in it";
-  EXPECT_EQ(ModeOf(backup), 0600u) << "private";
-  const std::string now = ReadFileBytes(c.target);
-  EXPECT_TRUE(now != c.old && now != c.after) << "killed half-way: the file is torn, its backup whole";
+}  // namespace
+
+TEST(ReplacementFile, AKillDuringACopyInPlaceLeavesTheOldBytesWholeInTheFileOrInABackupNamedOld) {
+  // Killed while the backup is filled, the file is untouched and no name ends in ".old";
+  // killed while the new bytes are written, the file is torn and the one backup under that
+  // name holds the old bytes whole. Where the file system has no unnamed files (the hidden-name
+  // staging stands for it), the staged file and a backup still being filled stay under hidden
+  // names without ".old", as the README says; elsewhere nothing else is left.
+  struct Case {
+    const char* name;
+    void (*TInPlaceCopySeams::*seam)(std::int64_t);
+    bool torn;
+  };
+  const Case cases[] = {
+      {"killed while the backup is filled", &TInPlaceCopySeams::afterBackupBlock, false},
+      {"killed while the new bytes are written", &TInPlaceCopySeams::afterBlock, true},
+  };
+  for (const Case& k : cases) {
+    for (TStaging staging : kStagings) {
+      SCOPED_TRACE(std::string(k.name) + ", " + NameOf(staging));
+      TInPlaceCase c;
+      ASSERT_TRUE(KillWhereItStops([&] { InPlaceCopySeamsForTests().*k.seam = StopAfterFirstBlock; },
+                                   [&] { Replace(c.target, c.after, staging); }))
+          << "the copy did not begin";
+      const TLeftNames left = c.Left();
+      EXPECT_EQ(left.other, std::vector<std::string>{});
+      const bool hidden = staging == TStaging::kHiddenName || !MakesUnnamedFiles(c.dir.Dir());
+      const size_t hiddenLeft = !hidden ? 0 : k.torn ? 1 : 2;  // the staged file; a backup being filled
+      EXPECT_EQ(left.hidden.size(), hiddenLeft);
+      for (const std::string& name : left.hidden) EXPECT_EQ(ModeOf(c.dir.Path(name)), 0600u) << name;
+      const std::string now = ReadFileBytes(c.target);
+      if (!k.torn) {
+        EXPECT_TRUE(now == c.old) << "the file untouched";
+        EXPECT_EQ(left.backups, std::vector<std::string>{}) << "no backup named before it is whole";
+        continue;
+      }
+      EXPECT_TRUE(now != c.old && now != c.after) << "killed half-way: the file is torn";
+      ASSERT_EQ(left.backups.size(), 1u) << "the backup, named as the README says";
+      const std::string backup = c.dir.Path(left.backups[0]);
+      EXPECT_TRUE(ReadFileBytes(backup) == c.old) << "the old bytes whole in it";
+      EXPECT_EQ(ModeOf(backup), 0600u) << "private";
+    }
+  }
+}
+
+TEST(ReplacementFile, AKillBetweenTheLinkAndTheRenameLeavesTheNewBytesWholeUnderAHiddenName) {
+  // The one moment of the rename path at which a kill leaves a file where the file system
+  // has unnamed files: the staged file is linked under its hidden name, not yet renamed. The
+  // target is untouched, and the hidden name holds the new bytes whole (README).
+  TempFolder dir("spr-kill-window");
+  const std::string target = dir.Path("keep.txt");
+  const std::string old = Pattern(1'000'000, 'o'), after = Pattern(1'500'000, 'n');
+  WriteFileBytes(target, old);
+  ASSERT_TRUE(KillWhereItStops([] { ReplacementSeamsForTests().at = StopAtMoment; },
+                               [&] { Replace(target, after); }))
+      << "the rename path was not taken";
+  EXPECT_TRUE(ReadFileBytes(target) == old);
+  const TLeftNames left = LeftBeside(dir.Dir(), "keep.txt", {"keep.txt"});
+  EXPECT_EQ(left.other, std::vector<std::string>{});
+  EXPECT_EQ(left.backups, std::vector<std::string>{});
+  ASSERT_EQ(left.hidden.size(), 1u);
+  EXPECT_TRUE(ReadFileBytes(dir.Path(left.hidden[0])) == after);
+}
+
+namespace {
+
+// What a test does to the target once the rename is decided on (TCommitMoment::kDecided).
+std::function<void()> gOnDecided;
+void AtDecided(TCommitMoment moment) {
+  if (moment == TCommitMoment::kDecided && gOnDecided) gOnDecided();
+}
+
+}  // namespace
+
+TEST(ReplacementFile, ALinkOwnerGroupOrModeGivenToTheFileBeforeTheRenameIsKept) {
+  // The rename is decided on after the staged bytes are synced; the file is looked at once
+  // more right before the rename. A hard link, owner, group or mode given to it in between
+  // makes the export copy into it in place, so it keeps them (and the link shows the rows).
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& target)> change;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"another hard link", [](const std::string& t) { ::link(t.c_str(), (t + "-link").c_str()); }, false},
+      {"another mode", [](const std::string& t) { ::chmod(t.c_str(), 0600); }, false},
+      {"another group", [](const std::string& t) { (void)!::chown(t.c_str(), static_cast<uid_t>(-1), kForeignGroup); }, true},
+      {"another owner", [](const std::string& t) { (void)!::chown(t.c_str(), kColleague, static_cast<gid_t>(-1)); }, true},
+  };
+  ReplacementSeamsForTests().at = AtDecided;
+  for (const Case& c : cases) {
+    if (c.needsRoot && !Root()) continue;
+    for (TStaging staging : kStagings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + NameOf(staging));
+      TempFolder dir("spr-decided");
+      const std::string target = dir.Path("keep.txt");
+      WriteFileBytes(target, "old");
+      ::chmod(target.c_str(), 0644);
+      const ino_t inode = StatOf(target).st_ino;
+      struct stat changed {};
+      gOnDecided = [&] {
+        c.change(target);
+        changed = StatOf(target);
+      };
+      Replace(target, "new", staging);
+      gOnDecided = nullptr;
+      const struct stat now = StatOf(target);
+      EXPECT_EQ(ReadFileBytes(target), "new");
+      EXPECT_EQ(now.st_ino, inode) << "written in place";
+      EXPECT_EQ(now.st_nlink, changed.st_nlink);
+      EXPECT_EQ(now.st_uid, changed.st_uid);
+      EXPECT_EQ(now.st_gid, changed.st_gid);
+      EXPECT_EQ(now.st_mode, changed.st_mode);
+      for (const std::string& name : dir.Names()) EXPECT_EQ(ReadFileBytes(dir.Path(name)), "new") << name;
+    }
+  }
+  ReplacementSeamsForTests().at = nullptr;
 }
 
 TEST(ReplacementFile, TwoExportsIntoOneFileTakeTurns) {
@@ -1017,34 +1148,289 @@ TEST(ReplacementFile, AFullDiskWithoutReservationHalfWayWritesTheOldBytesBack) {
   EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 }
 
-TEST(ReplacementFile, AFullTemporaryFolderIsNamedAsTheObstacle) {
-  // A writable file in a folder that refuses new files waits in the temporary folder; that
-  // one is full (a 1 MB file system of the child's own).
+TEST(ReplacementFile, TheTemporaryFolderIsTMPDIRAndAFullOneIsNamedAsFull) {
+  // A writable file in a folder that refuses new files waits in the temporary folder: a full
+  // one (1 MB, or no room for one more file) is named as full whether the rows fill it or the
+  // staged file cannot even be made there; one that cannot take the bytes is named with the
+  // folder that refused them first. Only TMPDIR is read: with it unset, /tmp serves and TMP
+  // or TEMP are passed over.
   if (!Root()) GTEST_SKIP() << "another user and a mount need root";
   TempFolder dir("spr-full-temp");
   ::chmod(dir.Dir().c_str(), 0755);
-  const std::string folder = dir.Path("locked"), temp = dir.Path("temp"), target = folder + "/keep.txt";
-  fs::create_directory(folder);
-  fs::create_directory(temp);
+  const std::string folder = dir.Path("locked"), target = folder + "/keep.txt";
+  const std::string temp = dir.Path("temp"), noInodes = dir.Path("no-inodes"), missing = dir.Path("missing");
+  for (const std::string& f : {folder, temp, noInodes}) fs::create_directory(f);
   WriteFileBytes(target, "old");
   ASSERT_EQ(::chown(target.c_str(), kColleague, kColleague), 0);
-  ASSERT_EQ(::chown(folder.c_str(), kColleague, kColleague), 0);
-  ::chmod(folder.c_str(), 0555);
+  ::chmod(folder.c_str(), 0555);  // root's: the colleague may not make files there
+  const std::string refused = "Cannot create file \"" + target + "\". The folder \"" + folder + "\" refuses new files, and ";
+  struct Case {
+    const char* name;
+    const char* tmpdir;  // nullptr: unset
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"full when the rows fill it", temp.c_str(),
+       "Cannot write file \"" + target + "\". The temporary folder \"" + temp + "\" is full: No space left on device"},
+      {"full when the staged file is made", noInodes.c_str(),
+       refused + "the temporary folder \"" + noInodes + "\" is full: No space left on device"},
+      {"missing", missing.c_str(),
+       refused + "the temporary folder \"" + missing + "\" cannot take the bytes: No such file or directory"},
+      {"unset, with TMP and TEMP full", nullptr, "no error"},
+  };
   const TChildOutcome outcome = RunInChild([&] {
     MountSmallFileSystem(temp, "size=1m,mode=1777");
+    if (::mount("tmpfs", noInodes.c_str(), "tmpfs", 0, "nr_inodes=1,mode=1777") != 0) throw TChildSkip("tmpfs nr_inodes");
     const TChildIds colleague{kColleague, kColleague, {kColleague}};
-    const TChildOutcome writer = RunInChild(
-        [&] {
-          ::setenv("TMPDIR", temp.c_str(), 1);
-          const std::string message = MessageOf([&] { Replace(target, Pattern(2'000'000, 'n')); });
-          Require(message == "Cannot write file \"" + target + "\". The temporary folder \"" + temp +
-                                 "\" is full: No space left on device",
-                  message);
-          Require(ReadFileBytes(target) == "old", "the file was changed");
-        },
-        &colleague);
-    if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
-    Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+    for (const Case& c : cases) {
+      const TChildOutcome writer = RunInChild(
+          [&] {
+            if (c.tmpdir) {
+              ::setenv("TMPDIR", c.tmpdir, 1);
+            } else {
+              ::unsetenv("TMPDIR");
+              ::setenv("TMP", noInodes.c_str(), 1);  // full: were it read, the export would fail
+              ::setenv("TEMP", noInodes.c_str(), 1);
+            }
+            const std::string after = Pattern(2'000'000, 'n');
+            const std::string message = MessageOf([&] { Replace(target, after); });
+            Require(message == c.expected, std::string(c.name) + ": " + message);
+            Require(ReadFileBytes(target) == (c.tmpdir ? "old" : after), std::string(c.name) + ": the file");
+            if (!c.tmpdir) WriteFileBytes(target, "old");
+          },
+          &colleague);
+      if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
+      Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+      Require(NamesIn(temp).empty() && NamesIn(noInodes).empty(), std::string(c.name) + ": a file was left");
+    }
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"keep.txt"});
+}
+
+// ---- folders that keep their entries, another user's file on a full disk, file systems
+// that keep no modes --------------------------------------------------------------------
+
+namespace {
+
+constexpr int kAppendOnly = 0x20;  // chattr +a (FS_APPEND_FL)
+
+// The folder whose flags the copy's first block changes (to make it append-only half-way).
+std::string gFolderToKeep;
+void KeepTheFolderAfterFirstBlock(std::int64_t written) {
+  if (written <= (1 << 20) && !gFolderToKeep.empty()) SetFlags(gFolderToKeep, FlagsOf(gFolderToKeep) | kAppendOnly);
+}
+
+}  // namespace
+
+TEST(ReplacementFile, AnAppendOnlyFolderGetsNoFileOfTheExportsOwn) {
+  // A folder that takes new files but lets none be removed or renamed (chattr +a): a file
+  // there is copied into in place with the bytes and the backup in the temporary folder, so
+  // nothing is left beside it, whether the export succeeds or fails; a new name there is
+  // refused at the start (a failed export could not take the file away again), and so is a
+  // file whose bytes cannot wait in the temporary folder either, each naming what the folder
+  // refuses. A folder made append-only during a copy in place keeps the backup: the export
+  // succeeds and its warning names the backup.
+  if (!Root()) GTEST_SKIP() << "chattr +a and a mount need root";
+  TempFolder dir("spr-append-only");
+  const std::string small = dir.Path("small");
+  fs::create_directory(small);
+  const TChildOutcome outcome = RunInChild([&] {
+    MountSmallFileSystem(small, "size=16m");
+    const std::string folder = small + "/kept", temp = small + "/temp", target = folder + "/keep.txt";
+    fs::create_directory(folder);
+    fs::create_directory(temp);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    WriteFileBytes(target, "old");
+    if (!SetFlags(folder, FlagsOf(folder) | kAppendOnly)) throw TChildSkip("this file system takes no chattr +a");
+    for (TStaging staging : kStagings) {
+      const std::string what = std::string(NameOf(staging)) + ": ";
+      const ino_t inode = StatOf(target).st_ino;
+      Replace(target, "new", staging);
+      Require(ReadFileBytes(target) == "new" && StatOf(target).st_ino == inode, what + "not copied into in place");
+      try {
+        TReplacementFileStream f(target, staging);
+        WriteSome(f);
+        throw EWriteError();
+      } catch (const EWriteError&) {
+      }
+      Require(ReadFileBytes(target) == "new", what + "a failed export changed the file");
+      const std::string message = MessageOf([&] { Replace(folder + "/new.txt", "x", staging); });
+      Require(message == "Cannot create file \"" + folder + "/new.txt\". The folder \"" + folder +
+                             "\" refuses to remove or rename the files in it (append-only), so an export that failed "
+                             "could not take its new file away: Operation not permitted",
+              what + message);
+      Require(NamesIn(folder) == std::vector<std::string>{"keep.txt"} && NamesIn(temp).empty(), what + "a file was left");
+    }
+    ::setenv("TMPDIR", (small + "/missing").c_str(), 1);
+    const std::string message = MessageOf([&] { Replace(target, "newer"); });
+    Require(message == "Cannot create file \"" + target + "\". The folder \"" + folder +
+                           "\" refuses to remove or rename the files in it (append-only), and the temporary folder \"" +
+                           small + "/missing\" cannot take the bytes: No such file or directory",
+            message);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+
+    // Made append-only while the new bytes are copied in.
+    const std::string open = small + "/open", linked = open + "/keep.txt";
+    fs::create_directory(open);
+    const std::string old = Pattern(3'000'000, 'o');
+    WriteFileBytes(linked, old);
+    Require(::link(linked.c_str(), (open + "/keep-link.txt").c_str()) == 0, "link");
+    gFolderToKeep = open;
+    InPlaceCopySeamsForTests().afterBlock = KeepTheFolderAfterFirstBlock;
+    TReplacementFileStream f(linked);
+    f.WriteBuffer("new", 3);
+    f.Commit();
+    InPlaceCopySeamsForTests().afterBlock = nullptr;
+    Require(ReadFileBytes(linked) == "new", "the export did not succeed");
+    const TLeftNames left = LeftBeside(open, "keep.txt", {"keep.txt", "keep-link.txt"});
+    Require(left.backups.size() == 1 && left.hidden.empty() && left.other.empty(), "not the backup alone left");
+    const std::string backup = open + "/" + left.backups[0];
+    Require(ReadFileBytes(backup) == old, "the backup is not whole");
+    Require(f.Warning() == "The file \"" + linked + "\" is written, but the copy of its old bytes \"" + backup +
+                               "\" could not be removed: Operation not permitted",
+            f.Warning());
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+TEST(ReplacementFile, ARefusedCopyIntoAnotherUsersFileLeavesItsBytesAndModificationTimeAlone) {
+  // Another user's file that the writer may write (mode 0666) but whose times only its owner
+  // may set, on a 1 MB file system: nothing touches it before the backup holds its old bytes
+  // and the space for the new ones is reserved, so a refusal at either leaves even its
+  // modification time as it was.
+  if (!Root()) GTEST_SKIP() << "another user and a mount need root";
+  TempFolder dir("spr-foreign-full");
+  const std::string small = dir.Path("small");
+  fs::create_directory(small);
+  ::chmod(dir.Dir().c_str(), 0755);
+  struct Case {
+    const char* name;
+    size_t old, after;
+    std::string obstacle;
+  };
+  const Case cases[] = {
+      {"the space cannot be reserved", 100'000, 600'000, ""},
+      {"the backup does not fit", 600'000, 1'000, "There is no room for a copy of its old bytes in \"" + small + "\": "},
+  };
+  const TChildOutcome outcome = RunInChild([&] {
+    MountSmallFileSystem(small, "size=1m,mode=0777");
+    const std::string target = small + "/theirs.txt";
+    const timespec past[2] = {{1'000'000'000, 0}, {1'100'000'000, 0}};
+    for (const Case& c : cases) {
+      const std::string old = Pattern(c.old, 'o');
+      WriteFileBytes(target, old);
+      Require(::chown(target.c_str(), kColleague, kColleague) == 0 && ::chmod(target.c_str(), 0666) == 0, "chown");
+      Require(::utimensat(AT_FDCWD, target.c_str(), past, 0) == 0, "utimensat");
+      const TChildOutcome writer = AsAnotherUser([&] {
+        const std::string message = MessageOf([&] { Replace(target, Pattern(c.after, 'n')); });
+        Require(message == "Cannot write file \"" + target + "\". " + c.obstacle + "No space left on device",
+                std::string(c.name) + ": " + message);
+      });
+      if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
+      Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+      struct stat st {};
+      ::stat(target.c_str(), &st);
+      Require(ReadFileBytes(target) == old, std::string(c.name) + ": the bytes changed");
+      Require(st.st_mtim.tv_sec == past[1].tv_sec && st.st_mtim.tv_nsec == 0,
+              std::string(c.name) + ": the modification time changed");
+      Require(NamesIn(small) == std::vector<std::string>{"theirs.txt"}, std::string(c.name) + ": a file was left");
+    }
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
+}
+
+namespace {
+
+// In a child with a mount namespace of its own: `source` shown on `mountPoint` through bindfs
+// (FUSE) with every file readable by all, as a file system that keeps no modes shows them
+// (FAT through FUSE), new files made as their caller's; unmounted when it goes. Skips the
+// child where bindfs or FUSE cannot be had.
+class TModelessMount {
+ public:
+  TModelessMount(const std::string& source, const std::string& mountPoint) : at_(mountPoint) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::execlp("bindfs", "bindfs", "-f", "--perms=a+r", "--create-as-user", source.c_str(), mountPoint.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      struct statfs st {};
+      if (::statfs(mountPoint.c_str(), &st) == 0 && st.f_type == 0x65735546) return;  // FUSE_SUPER_MAGIC
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        throw TChildSkip("bindfs cannot mount here (scripts/setup installs it)");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw TChildSkip("bindfs did not mount within 5 s");
+  }
+  ~TModelessMount() {
+    if (pid_ < 0) return;
+    ::umount2(at_.c_str(), MNT_DETACH);
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  TModelessMount(const TModelessMount&) = delete;
+  TModelessMount& operator=(const TModelessMount&) = delete;
+
+ private:
+  std::string at_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST(ReplacementFile, AFileSystemThatKeepsNoModesGetsNoBytesItWouldShowToMoreUsers) {
+  // A file in a folder that refuses new files waits in the temporary folder, here one whose
+  // file system shows every file as readable by all. The colleague's own 0600 file is refused
+  // at the start, naming that folder, and nothing is left there; their 0644 file, which all
+  // may read anyway, is written (its bytes and its backup wait there).
+  if (!Root()) GTEST_SKIP() << "another user and a mount need root";
+  TempFolder dir("spr-modeless");
+  ::chmod(dir.Dir().c_str(), 0755);
+  const std::string folder = dir.Path("locked"), target = folder + "/keep.txt", small = dir.Path("small");
+  fs::create_directory(folder);
+  fs::create_directory(small);
+  ::chmod(folder.c_str(), 0755);  // root's: the colleague may not make files there
+  WriteFileBytes(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kColleague, kColleague), 0);
+  const TChildOutcome outcome = RunInChild([&] {
+    MountSmallFileSystem(small, "size=8m,mode=0755");
+    const std::string source = small + "/source", shown = small + "/shown";
+    fs::create_directory(source);
+    fs::create_directory(shown);
+    ::chmod(source.c_str(), 01777);
+    const TModelessMount mount(source, shown);
+    const TChildIds colleague{kColleague, kColleague, {kColleague}};
+    for (const mode_t mode : {0600, 0644}) {
+      const std::string what = mode == 0600 ? "mode 0600: " : "mode 0644: ";
+      Require(::chmod(target.c_str(), mode) == 0, "chmod");
+      const TChildOutcome writer = RunInChild(
+          [&] {
+            ::setenv("TMPDIR", shown.c_str(), 1);
+            const std::string message = MessageOf([&] { Replace(target, "new"); });
+            const std::string expected = mode == 0644 ? "no error"
+                                                      : "Cannot create file \"" + target + "\". The folder \"" + folder +
+                                                            "\" refuses new files, and the temporary folder \"" + shown +
+                                                            "\" does not keep a file private (one made there for its "
+                                                            "user alone has mode 0644): Operation not permitted";
+            Require(message == expected, what + message);
+          },
+          &colleague);
+      if (writer.kind == TChildOutcome::kSkipped) throw TChildSkip(writer.message);
+      Require(writer.kind == TChildOutcome::kRanThrough, writer.message);
+      Require(ReadFileBytes(target) == (mode == 0644 ? "new" : "old"), what + "the file");
+      Require(NamesIn(source).empty(), what + "a file was left in the temporary folder");
+      WriteFileBytes(target, "old");
+    }
   });
   if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
   EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;

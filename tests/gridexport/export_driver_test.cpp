@@ -4,13 +4,21 @@
 // entry point.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/grid_fixture.h"
+#include "tests/support/import_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "gridexport/export/export_driver.h"
 #include "gridexport/export/export_html.h"
@@ -18,6 +26,7 @@
 #include "gridexport/export/export_text.h"
 #include "gridexport/export/export_xls.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_replacement/in_place_copy.h"
 
 namespace {
 
@@ -390,4 +399,49 @@ TEST(ExportDriver, AFileIsReplacedOnlyByARunThatCompleted) {
     EXPECT_EQ(folder.ReadFile("keep"), ExportToString(c.cls, g.grid, true));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep"});
   }
+}
+
+namespace {
+
+// Makes the folder append-only once the copy in place has written its first block, so that
+// its backup cannot be removed after it.
+std::string gFolderToKeep;
+void KeepTheFolderAfterFirstBlock(std::int64_t) {
+  const int fd = ::open(gFolderToKeep.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+}
+
+}  // namespace
+
+TEST(ExportDriver, AnExportThatCannotRemoveTheBackupOfTheOldBytesSucceedsAndNamesItInAWarning) {
+  // A file with a second hard link is copied into in place, its old bytes kept in a backup
+  // beside it; its folder becomes append-only half-way (chattr +a, in a file system of a child's
+  // own), so the backup stays. The file holds the export, and a warning names the backup.
+  if (::geteuid() != 0) GTEST_SKIP() << "chattr +a and a mount need root";
+  TempFolder folder("spr-export-warning");
+  const std::string small = folder.Path("small");
+  std::filesystem::create_directory(small);
+  const TChildOutcome outcome = RunInChild([&] {
+    MountSmallFileSystem(small, "size=4m");
+    const std::string target = small + "/keep.txt";
+    WriteFileBytes(target, "old");
+    Require(::link(target.c_str(), (small + "/keep-link.txt").c_str()) == 0, "link");
+    gFolderToKeep = small;
+    InPlaceCopySeamsForTests().afterBlock = KeepTheFolderAfterFirstBlock;
+    FiveRecords g;
+    ScriptedDialogs dialogs;
+    ExportGridToFile(TDBGridXExportAsText::Class(), g.grid, target, true);
+    Require(ReadFileBytes(target) == ExportToString(TDBGridXExportAsText::Class(), g.grid, true), "not exported");
+    Require(dialogs.asked.size() == 1 && dialogs.types[0] == TMsgDlgType::mtWarning &&
+                dialogs.lastButtons == TMsgDlgButtons{TMsgDlgBtn::mbOK},
+            "no warning");
+    const std::string prefix = "The file \"" + target + "\" is written, but the copy of its old bytes \"" + small + "/.keep.txt.";
+    const std::string& text = dialogs.asked[0];
+    Require(text.rfind(prefix, 0) == 0 && text.find(".old\" could not be removed: Operation not permitted") != std::string::npos,
+            text);
+  });
+  if (outcome.kind == TChildOutcome::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << outcome.message;
 }

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,4 +88,11 @@ TChildOutcome RunInChild(const std::function<void()>& work, const TChildIds* ids
 
 void Require(bool condition, const std::string& what) {
   if (!condition) throw std::runtime_error(what);
+}
+
+void MountSmallFileSystem(const std::string& folder, const char* options) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
+    throw TChildSkip(std::string("a small file system cannot be mounted here: ") + std::strerror(errno));
+  }
 }

@@ -35,6 +35,11 @@ struct TChildOutcome {
 // changed (that needs root) the child is skipped.
 TChildOutcome RunInChild(const std::function<void()>& work, const TChildIds* ids = nullptr);
 
+// In a child: mounts a tmpfs with `options` (such as "size=1m") on `folder`, in a mount
+// namespace of the child's own, gone with it; skips the child (TChildSkip) where mounting is
+// not allowed.
+void MountSmallFileSystem(const std::string& folder, const char* options);
+
 // Throws std::runtime_error with `what` unless `condition` holds: the check of work run in a
 // child, where the test framework's checks cannot report.
 void Require(bool condition, const std::string& what);

@@ -1,10 +1,13 @@
 #include "platform/core/file_replacement/folder.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstdlib>
 #include <random>
 
 int OpenFolder(const std::string& path) {
@@ -14,9 +17,17 @@ int OpenFolder(const std::string& path) {
 }
 
 std::string TemporaryFolderPath() {
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : temp.string();
+  const char* temp = std::getenv("TMPDIR");
+  return temp && *temp ? std::string(temp) : std::string("/tmp");
+}
+
+bool KeepsItsEntries(int dirFd) {
+  struct statx st {};
+  if (::statx(dirFd, "", AT_EMPTY_PATH, 0, &st) == 0 && (st.stx_attributes_mask & STATX_ATTR_APPEND)) {
+    return (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+  }
+  int flags = 0;  // a file system that reports no attributes in statx: its flags (not through O_PATH)
+  return ::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
 bool IsRefusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }

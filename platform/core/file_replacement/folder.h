@@ -11,8 +11,13 @@
 // Gives the descriptor, or -1 with errno set.
 int OpenFolder(const std::string& path);
 
-// The system's temporary folder: TMPDIR, else /tmp.
+// The system's temporary folder: the environment's TMPDIR when it is set and not empty, else
+// /tmp. Nothing else is read (no TMP, no TEMP).
 std::string TemporaryFolderPath();
+
+// Whether the folder open as dirFd takes new entries but lets none be removed or renamed (an
+// append-only folder: chattr +a), read from its flags. False where the flags cannot be read.
+bool KeepsItsEntries(int dirFd);
 
 // The errors by which a folder refuses a new file, or a file a write: the user's rights, or a
 // file system mounted read-only.

@@ -103,21 +103,23 @@ int OpenForReading(const TInPlaceTarget& t, const struct stat& st) {
   return fd;
 }
 
-// The private backup of the old bytes: an unnamed file (where the file system has them) that
-// takes its hidden name only once it holds them whole, so that a kill while it is filled
-// leaves nothing, and a backup found by its name is always whole.
+// The private backup of the old bytes (staged_file.h): unnamed, or under a hidden name of its
+// own, while it is filled; named ".NAME.XXXXXX.old" once it holds them whole and synced.
 struct TBackup {
   int fd = -1;
   int dirFd = -1;
   bool ownDirFd = false;
+  bool inTemporaryFolder = false;
   std::string folder;
   TStagedFile file;
 
   std::string Path() const { return folder + "/" + file.HiddenName(); }
-  void Remove() {
-    if (fd < 0) return;
-    file.Remove();
+  // Removes it: 0, or the errno with its name kept (Path).
+  int Remove() {
+    if (fd < 0) return 0;
+    const int err = file.Remove();
     Close();
+    return err;
   }
   void Close() {
     if (fd >= 0) ::close(fd);
@@ -125,37 +127,61 @@ struct TBackup {
     if (ownDirFd) ::close(dirFd);
     ownDirFd = false;
   }
-  // Creates it in the folder: 0 or errno.
-  int Create(int inFolder, const std::string& folderPath, const std::string& target) {
+  // Creates it in the folder, as private as `old`: 0 or errno (`mode` then holds the mode a
+  // file that is not kept private was given).
+  int Create(int inFolder, const std::string& folderPath, const TInPlaceTarget& t, const struct stat& old,
+             mode_t& mode) {
     dirFd = inFolder;
     folder = folderPath;
-    fd = file.Create(dirFd, target, TStaging::kUnnamedWherePossible, true, ".old");
-    return fd >= 0 ? 0 : errno;
+    fd = file.Create(dirFd, t.name, t.staging, true, ".old");
+    if (fd < 0) return errno;
+    if (!KeptPrivate(fd, old, mode)) {
+      Remove();
+      return EPERM;
+    }
+    return 0;
   }
 };
 
-// Makes the backup beside the target where its folder takes new files, else in the
-// temporary folder: 0 or errno (`folder` then names where it was refused).
-int CreateBackup(const TInPlaceTarget& t, TBackup& backup) {
+// What keeps the backup out of its folder, in words; empty where the system message says it.
+std::string BackupObstacle(const TBackup& backup, int err, mode_t mode) {
+  if (err == EPERM && mode != 0) {
+    return "The folder \"" + backup.folder + "\" " + NotKeptPrivate(mode) + ", so the file's old bytes cannot be kept there";
+  }
+  if ((err == ENOSPC || err == EDQUOT) && backup.inTemporaryFolder) {
+    return "The temporary folder \"" + backup.folder + "\" is full, so the file's old bytes cannot be kept there";
+  }
+  const bool full = err == ENOSPC || err == EDQUOT;
+  return std::string(full ? "There is no room for" : "There cannot be") + " a copy of its old bytes in \"" +
+         backup.folder + "\"";
+}
+
+// Makes the backup beside the target where its folder takes new files (and lets them be
+// removed again), else in the temporary folder: 0 or errno (`backup.folder` then names where
+// it was refused).
+int CreateBackup(const TInPlaceTarget& t, const struct stat& old, TBackup& backup, mode_t& mode) {
+  mode = 0;
   if (t.folderFd >= 0) {
-    const int err = backup.Create(t.folderFd, t.folder, t.name);
-    if (err == 0 || !IsRefusal(err)) return err;
+    const int err = backup.Create(t.folderFd, t.folder, t, old, mode);
+    if (err == 0 || !IsRefusal(err) || mode != 0) return err;
   }
   const std::string temp = TemporaryFolderPath();
   backup.folder = temp;
+  backup.inTemporaryFolder = true;
   const int dirFd = OpenFolder(temp);
   if (dirFd < 0) return errno;
   backup.dirFd = dirFd;
   backup.ownDirFd = true;
-  const int err = backup.Create(dirFd, temp, t.name);
+  const int err = backup.Create(dirFd, temp, t, old, mode);
   if (err != 0) backup.Close();
   return err;
 }
 
-// Copies the old bytes into the backup and puts them on the disk, name and all: 0 or errno.
+// Copies the old bytes into the backup and puts them on the disk, then names it and puts the
+// name on the disk: 0 or errno.
 int FillBackup(int reader, std::int64_t size, TBackup& backup) {
   if (size > 0 && ::ioctl(backup.fd, FICLONE, reader) != 0) {  // a reflink where the file system shares blocks
-    if (const int err = CopyBytes(reader, backup.fd, size, nullptr)) return err;
+    if (const int err = CopyBytes(reader, backup.fd, size, InPlaceCopySeamsForTests().afterBackupBlock)) return err;
   }
   if (const int err = SyncToDisk(backup.fd)) return err;
   if (const int err = backup.file.Name(backup.fd)) return err;
@@ -168,33 +194,54 @@ void RestoreTimes(int fd, const struct stat& st) {
   (void)::futimens(fd, times);  // only the owner (or root) may; others leave the times to the system
 }
 
+// Gives back the space that a refused reservation kept beyond the file's end, where the
+// writer may set the file's times again afterwards (cutting the file sets them to now).
+void GiveBackReservation(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || now.st_blocks <= old.st_blocks) return;  // nothing kept
+  if (::geteuid() != 0 && ::geteuid() != old.st_uid) return;
+  (void)::ftruncate(fd, old.st_size);
+  RestoreTimes(fd, old);
+}
+
+TInPlaceCopyResult Failed(int err, std::string obstacle) {
+  TInPlaceCopyResult result;
+  result.error = err;
+  result.obstacle = std::move(obstacle);
+  return result;
+}
+
 }  // namespace
 
 TInPlaceCopySeams& InPlaceCopySeamsForTests() {
-  static TInPlaceCopySeams seams{::fallocate, nullptr, 30'000};
+  static TInPlaceCopySeams seams{::fallocate, nullptr, 30'000, nullptr};
   return seams;
 }
 
 TInPlaceCopyResult CopyIntoPlace(int from, std::int64_t size, const TInPlaceTarget& t) {
   const TInPlaceCopySeams& seams = InPlaceCopySeamsForTests();
-  if (const int err = Lock(t.fd)) return {err, "Another program keeps the file locked"};
+  if (const int err = Lock(t.fd)) return Failed(err, "Another program keeps the file locked");
   ScopeExit unlock([&] { ::flock(t.fd, LOCK_UN); });
 
   struct stat old {};
-  if (::fstat(t.fd, &old) != 0) return {errno, ""};
-  if (old.st_nlink == 0) return {ENOENT, "The file was removed meanwhile"};
+  if (::fstat(t.fd, &old) != 0) return Failed(errno, "");
+  if (old.st_nlink == 0) return Failed(ENOENT, "The file was removed meanwhile");
   const int reader = OpenForReading(t, old);
   if (reader < 0) {
-    if (IsRefusal(errno)) return {errno, "The file may be written but not read, so its old bytes could not be kept"};
-    return {errno, ""};
+    if (IsRefusal(errno)) return Failed(errno, "The file may be written but not read, so its old bytes could not be kept");
+    return Failed(errno, "");
   }
   ScopeExit closeReader([&] { ::close(reader); });
 
-  // Untouched yet: a failure from here to the first new byte gives the reservation back.
-  auto giveBack = [&] {
-    (void)::ftruncate(t.fd, old.st_size);  // a reservation that ran out may keep what it got (ext4 does)
-    RestoreTimes(t.fd, old);
-  };
+  // The backup first: until it holds the old bytes whole, the file is not touched.
+  TBackup backup;
+  mode_t mode = 0;
+  if (int err = CreateBackup(t, old, backup, mode); err != 0 || (err = FillBackup(reader, old.st_size, backup)) != 0) {
+    backup.Remove();
+    return Failed(err, BackupObstacle(backup, err, mode));
+  }
+  ScopeExit closeBackup([&] { backup.Close(); });
+
   if (size > 0) {
     int r;
     do {
@@ -202,27 +249,19 @@ TInPlaceCopyResult CopyIntoPlace(int from, std::int64_t size, const TInPlaceTarg
     } while (r != 0 && errno == EINTR);
     if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
       const int err = errno;
-      giveBack();
-      return {err, ""};
+      GiveBackReservation(t.fd, old);
+      backup.Remove();
+      return Failed(err, "");
     }
   }
-
-  TBackup backup;
-  if (int err = CreateBackup(t, backup); err != 0 || (err = FillBackup(reader, old.st_size, backup)) != 0) {
-    backup.Remove();
-    giveBack();
-    const bool full = err == ENOSPC || err == EDQUOT;
-    return {err, std::string(full ? "There is no room for" : "There cannot be") + " a copy of its old bytes in \"" +
-                     backup.folder + "\""};
-  }
-  ScopeExit closeBackup([&] { backup.Close(); });
 
   int err = CopyBytes(from, t.fd, size, seams.afterBlock);
   if (err == 0 && ::ftruncate(t.fd, static_cast<off_t>(size)) != 0) err = errno;
   if (err == 0) err = SyncToDisk(t.fd);
   if (err == 0) {
-    backup.Remove();
-    return {};
+    TInPlaceCopyResult done;
+    if ((done.leftError = backup.Remove()) != 0) done.leftBackup = backup.Path();
+    return done;
   }
 
   // Half-way: the old bytes go back.
@@ -231,8 +270,9 @@ TInPlaceCopyResult CopyIntoPlace(int from, std::int64_t size, const TInPlaceTarg
   if (restored == 0) restored = SyncToDisk(t.fd);
   RestoreTimes(t.fd, old);
   if (restored != 0) {
-    return {err, "The file is left partly written; its old bytes are kept in \"" + backup.Path() + "\""};
+    return Failed(err, "The file is left partly written; its old bytes are kept in \"" + backup.Path() + "\"");
   }
-  backup.Remove();
-  return {err, "The file could not be written whole, and its old bytes were written back"};
+  TInPlaceCopyResult back = Failed(err, "The file could not be written whole, and its old bytes were written back");
+  if ((back.leftError = backup.Remove()) != 0) back.leftBackup = backup.Path();
+  return back;
 }

@@ -30,6 +30,12 @@ std::string FolderRefusesNewFiles(const std::string& folder) {
   return "The folder \"" + folder + "\" refuses new files";
 }
 
+std::string FolderKeepsItsFiles(const std::string& folder) {
+  return "The folder \"" + folder + "\" refuses to remove or rename the files in it (append-only)";
+}
+
+bool Full(int err) { return err == ENOSPC || err == EDQUOT; }
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void CloseIfOpen(int fd) {
@@ -46,8 +52,9 @@ bool InProtectedFolder(const std::string& path, uid_t owner) {
   return owner != ::geteuid() && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && folder.st_uid != owner;
 }
 
-// For the message only (the open itself was the kernel's): the folder in which the links
-// from `path` ask for a missing file. Empty when it cannot be told.
+// For the messages and the look at an append-only folder before the open (the open itself is
+// the kernel's): the folder in which the links from `path` ask for a missing file. Empty when
+// it cannot be told.
 std::string FolderOfMissingFile(std::string path) {
   for (int links = 0; links < 40; ++links) {
     struct stat st {};
@@ -85,11 +92,37 @@ std::string FolderOfMissingFile(std::string path) {
   throw EFCreateError(fullPath, kFileMayNotBeWritten, err);
 }
 
+// Refuses, before the open could make it, a file in a folder that keeps its entries
+// (append-only): an export that failed could not take it away again. Only where nothing has
+// the name, or a dangling link asks for a missing file (in the folder the link leads to); in
+// such a folder no entry found here can have gone by the time of the open.
+void RefuseAFileThatCouldNotBeTakenBack(const std::string& fileName, const std::string& fullPath) {
+  struct stat st {};
+  std::string folder;
+  if (::lstat(fileName.c_str(), &st) != 0) {
+    std::error_code ec;
+    if (errno != ENOENT) return;  // the open says what is wrong
+    folder = fs::absolute(fileName, ec).parent_path().string();
+  } else if (S_ISLNK(st.st_mode) && ::stat(fileName.c_str(), &st) != 0 && errno == ENOENT) {
+    folder = FolderOfMissingFile(fileName);
+  }
+  if (folder.empty()) return;
+  const int dirFd = OpenFolder(folder);
+  if (dirFd < 0) return;
+  const bool keeps = KeepsItsEntries(dirFd);
+  ::close(dirFd);
+  if (keeps) {
+    throw EFCreateError(fullPath, FolderKeepsItsFiles(folder) + ", so an export that failed could not take its new file away",
+                        EPERM);
+  }
+}
+
 // The file a plain write would write, opened as a plain write opens it but never emptied and
 // never waited for. `made` says whether this open made it.
 int OpenAsAPlainWrite(const std::string& fileName, const std::string& fullPath, bool& made) {
   constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   made = false;
+  RefuseAFileThatCouldNotBeTakenBack(fileName, fullPath);
   int fd = ::open(fileName.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
   if (fd >= 0) {
     made = true;
@@ -212,16 +245,19 @@ struct TReplacementFileStream::TPrepared {
   std::string name;
   int stagingFd = -1;
   std::string stagingFolder;
+  TStaging staging = TStaging::kUnnamedWherePossible;
   TStagedFile staged;
 };
 
 TReplacementFileStream::TPrepared TReplacementFileStream::Prepare(const std::string& fileName, TStaging staging) {
   TPrepared p;
+  p.staging = staging;
   p.fullPath = FullPath(fileName);
   if (fs::path(p.fullPath).filename().empty()) throw EFCreateError(p.fullPath, EISDIR);  // "folder/"
   bool ready = false;
   ScopeExit undoUnlessReady([&] {
     if (ready) return;
+    p.staged.Remove();
     if (p.made) RemoveIfStillTheMadeFile(p.folderFd, p.name, p.found);
     if (p.fd != p.targetFd) CloseIfOpen(p.fd);
     CloseIfOpen(p.targetFd);
@@ -242,22 +278,31 @@ TReplacementFileStream::TPrepared TReplacementFileStream::Prepare(const std::str
   }
 
   p.folderFd = LocateInFolder(fileName, p.targetFd, p.found, p.folder, p.name);
+  mode_t mode = 0;
   if (p.folderFd >= 0) {
     p.fd = p.staged.Create(p.folderFd, p.name, staging, true);
     if (p.fd < 0 && !IsRefusal(errno)) throw EFCreateError(p.fullPath, errno);
+    if (p.fd >= 0 && !KeptPrivate(p.fd, p.found, mode)) {
+      throw EFCreateError(p.fullPath, "The folder \"" + p.folder + "\" " + NotKeptPrivate(mode), EPERM);
+    }
   }
   if (p.fd < 0) {
-    // A writable file in a folder that refuses new files (or one not known): the bytes wait in
-    // the temporary folder and are copied into the file in place.
+    // A writable file in a folder that refuses new files, or keeps them (append-only), or one
+    // not known: the bytes wait in the temporary folder and are copied into the file in place.
+    const std::string beside = p.folderFd < 0                  ? "The bytes cannot wait beside the file"
+                               : KeepsItsEntries(p.folderFd) ? FolderKeepsItsFiles(p.folder)
+                                                               : FolderRefusesNewFiles(p.folder);
     p.stagingFolder = TemporaryFolderPath();
+    const std::string temp = "the temporary folder \"" + p.stagingFolder + "\"";
     p.stagingFd = OpenFolder(p.stagingFolder);
     if (p.stagingFd >= 0) p.fd = p.staged.Create(p.stagingFd, p.name, staging, false);
     if (p.fd < 0) {
-      const std::string temp = "the temporary folder \"" + p.stagingFolder + "\" cannot take them";
-      throw EFCreateError(p.fullPath,
-                          p.folderFd >= 0 ? FolderRefusesNewFiles(p.folder) + ", nor can " + temp
-                                          : "The bytes cannot wait beside the file, and " + temp,
-                          errno);
+      const int err = errno;
+      throw EFCreateError(p.fullPath, beside + ", and " + temp + (Full(err) ? " is full" : " cannot take the bytes"),
+                          err);
+    }
+    if (!KeptPrivate(p.fd, p.found, mode)) {
+      throw EFCreateError(p.fullPath, beside + ", and " + temp + " " + NotKeptPrivate(mode), EPERM);
     }
   }
   ready = true;
@@ -278,6 +323,7 @@ TReplacementFileStream::TReplacementFileStream(TPrepared p)
       name_(std::move(p.name)),
       stagingFd_(p.stagingFd),
       stagingFolder_(std::move(p.stagingFolder)),
+      staging_(p.staging),
       staged_(std::move(p.staged)) {}
 
 TReplacementFileStream::~TReplacementFileStream() {
@@ -296,9 +342,7 @@ void TReplacementFileStream::Abandon() {
 }
 
 std::string TReplacementFileStream::WriteObstacle(int errnum) const {
-  if (stagingFd_ >= 0 && (errnum == ENOSPC || errnum == EDQUOT)) {
-    return "The temporary folder \"" + stagingFolder_ + "\" is full";
-  }
+  if (stagingFd_ >= 0 && Full(errnum)) return "The temporary folder \"" + stagingFolder_ + "\" is full";
   if (pipe_ && errnum == EPIPE) return "The pipe's reader has gone";
   if (errnum == ETIMEDOUT && targetFd_ < 0) {
     return std::string(pipe_ ? "The pipe's reader" : "The device") + " has taken nothing for " +
@@ -307,9 +351,29 @@ std::string TReplacementFileStream::WriteObstacle(int errnum) const {
   return {};
 }
 
-void TReplacementFileStream::RaiseObstacle(const std::string& obstacle, int errnum) const {
-  throw EWriteError("Cannot write file \"" + FileName() + "\". " + (obstacle.empty() ? "" : obstacle + ": ") +
-                    std::strerror(errnum));
+std::string TReplacementFileStream::StagedPath() const {
+  return (stagingFd_ >= 0 ? stagingFolder_ : folder_) + "/" + staged_.HiddenName();
+}
+
+void TReplacementFileStream::RaiseObstacle(const std::string& obstacle, int errnum) {
+  std::string message = "Cannot write file \"" + FileName() + "\". " + (obstacle.empty() ? "" : obstacle + ": ") +
+                        std::strerror(errnum);
+  if (const int err = staged_.Remove()) {
+    message += ". Its new bytes are left in \"" + StagedPath() + "\" (" + std::strerror(err) + ")";
+  }
+  throw EWriteError(message);
+}
+
+TReplacementSeams& ReplacementSeamsForTests() {
+  static TReplacementSeams seams{nullptr};
+  return seams;
+}
+
+bool TReplacementFileStream::MayBeRenamedOver(const struct stat& target) const {
+  // (A file of the user's own that has lost its name meanwhile, no link left, is decided on as
+  // one with its link: its name, when still free, takes the new file.)
+  return stagingFd_ < 0 && folderFd_ >= 0 && S_ISREG(target.st_mode) && target.st_uid == ::geteuid() &&
+         target.st_nlink <= 1;
 }
 
 void TReplacementFileStream::Commit() {
@@ -322,21 +386,23 @@ void TReplacementFileStream::Commit() {
   Flush();
   struct stat target {};
   if (::fstat(targetFd_, &target) != 0) RaiseObstacle("", errno);
-  // The decision needs the staged bytes on the disk first, then the target as it is now. (A
-  // file of the user's own that has lost its name meanwhile, no link left, is decided on as
-  // one with its link: its name, when still free, takes the new file.)
-  const bool mayRename = stagingFd_ < 0 && folderFd_ >= 0 && S_ISREG(target.st_mode) &&
-                         target.st_uid == ::geteuid() && target.st_nlink <= 1;
-  if (mayRename) {
-    Sync();
-    if (::fstat(targetFd_, &target) != 0) RaiseObstacle("", errno);
-  }
-  if (!mayRename || !TakesThePlaceOf(target)) {
+  if (!MayBeRenamedOver(target)) {
     CopyIntoTarget();
     return;
   }
-  if (const int err = staged_.Name(Handle())) RaiseObstacle("", err);
-  // The name must still hold the file the start decided on.
+  // The staged bytes go to the disk first (the longest step); the decision is made again on
+  // the target as it is after it.
+  Sync();
+  if (::fstat(targetFd_, &target) != 0) RaiseObstacle("", errno);
+  if (!MayBeRenamedOver(target) || !TakesThePlaceOf(target)) {
+    CopyIntoTarget();
+    return;
+  }
+  const TReplacementSeams& seams = ReplacementSeamsForTests();
+  if (seams.at) seams.at(TCommitMoment::kDecided);
+  // The name must still hold the file decided on, and the file be as it was decided on; then
+  // the staged file is linked under its hidden name and renamed over it at once (a kill
+  // between those two leaves it under the hidden name).
   struct stat entry {};
   int err = 0;
   if (::fstatat(folderFd_, name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -346,10 +412,18 @@ void TReplacementFileStream::Commit() {
   } else if (!SameFile(entry, found_)) {
     RaiseObstacle(kNameTaken, EEXIST);
   } else {
+    struct stat now {};
+    if (::fstat(targetFd_, &now) != 0) RaiseObstacle("", errno);
+    if (now.st_nlink != target.st_nlink || now.st_uid != target.st_uid || now.st_gid != target.st_gid ||
+        now.st_mode != target.st_mode) {
+      CopyIntoTarget();  // a link, owner, group or mode given to it meanwhile: it keeps them
+      return;
+    }
+    if ((err = staged_.Name(Handle())) != 0) RaiseObstacle("", err);
+    if (seams.at) seams.at(TCommitMoment::kLinked);
     err = staged_.RenameOver(name_);
-    if (err == EBUSY) {
+    if (err == EBUSY && staged_.Remove() == 0) {
       // A file mounted over the name (a bind mount) cannot be renamed over: written in place.
-      staged_.Remove();
       CopyIntoTarget();
       return;
     }
@@ -410,10 +484,18 @@ bool TReplacementFileStream::TakesThePlaceOf(const struct stat& target) {
 }
 
 void TReplacementFileStream::CopyIntoTarget() {
-  const TInPlaceTarget target{targetFd_, folderFd_, folder_, name_};
+  const TInPlaceTarget target{targetFd_, folderFd_, folder_, name_, staging_};
   const TInPlaceCopyResult copied = CopyIntoPlace(Handle(), Size(), target);
   if (copied.error != 0) RaiseObstacle(copied.obstacle, copied.error);
   done_ = true;
   Discard();
-  staged_.Remove();
+  if (!copied.leftBackup.empty()) {
+    warning_ = "The file \"" + FileName() + "\" is written, but the copy of its old bytes \"" + copied.leftBackup +
+               "\" could not be removed: " + std::strerror(copied.leftError);
+  }
+  if (const int err = staged_.Remove()) {
+    warning_ += std::string(warning_.empty() ? "" : "\n") + "The file \"" + FileName() +
+                "\" is written, but the staged copy of its new bytes \"" + StagedPath() + "\" could not be removed: " +
+                std::strerror(err);
+  }
 }

@@ -1,5 +1,7 @@
 #include "platform/jet/jet_row_scan.h"
 
+#include <algorithm>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
 #include "platform/jet/jet_page.h"
@@ -79,24 +81,87 @@ unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) cons
   return count;
 }
 
-JetPagesSurvey JetRowScan::Survey() {
-  // The head of a page (its kind, owner, row count and row table) is all that is read, a page
-  // at a time, so that the survey itself takes next to no memory.
-  std::uint8_t head[kJetRowTableOffset + 2 * kJetMaxRowsOfPage];
+JetPagesSurvey JetRowScan::Survey(const std::function<void(const std::uint8_t*, std::size_t)>& row) {
   JetPagesSurvey survey;
-  for (const std::uint32_t pg : def_.dataPages) {
-    file_.ReadPageHead(pg, sizeof head, head);
-    const unsigned count = RowsOfPage(head, pg);
-    if (count == 0) continue;
-    for (unsigned r = 0; r < count; ++r) {
-      if (!(LoadU16LE(head + kJetRowTableOffset + 2 * r) & kJetDeletedRow)) ++survey.rows;
-    }
-    survey.rowBytes += pageSize_ - (kJetRowTableOffset + 2 * count);
+  std::vector<std::uint64_t> kept((file_.PageCount() + 63) / 64);  // a bit a page of the file
+  auto keep = [&kept](std::uint32_t pg) { kept[pg >> 6] |= std::uint64_t{1} << (pg & 63); };
+  std::vector<std::uint32_t> pointers;  // the relocated rows' pointers
+  // The scan's buffer; where even that cannot be had, a page at a time (the load that follows
+  // cannot be had either, and so ends in its refusal, with the figures the survey gives).
+  std::uint8_t one[4096];
+  std::uint8_t* buffer = one;
+  std::uint32_t most = 1;
+  try {
+    run_.resize(static_cast<std::size_t>(kRunPages) * pageSize_);
+    buffer = run_.data();
+    most = kRunPages;
+  } catch (const std::bad_alloc&) {
+    if (pageSize_ > sizeof one) throw;
   }
+  const std::vector<std::uint32_t>& pages = def_.dataPages;
+  for (std::size_t at = 0; at < pages.size();) {
+    std::uint32_t run = 1;
+    while (at + run < pages.size() && run < most && pages[at + run] == pages[at] + run) ++run;
+    file_.ReadPages(pages[at], run, buffer);
+    for (std::uint32_t k = 0; k < run; ++k) {
+      const std::uint8_t* page = buffer + static_cast<std::size_t>(k) * pageSize_;
+      const std::uint32_t pg = pages[at] + k;
+      const unsigned count = RowsOfPage(page, pg);
+      for (unsigned r = 0; r < count; ++r) {
+        const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
+        if (raw & kJetDeletedRow) {
+          if ((raw & ~kJetRowOffsetMask) == kJetDeletedRow && file_.Encoded()) keep(pg);  // KeepPossibleTargets
+          continue;
+        }
+        ++survey.rows;
+        std::size_t begin, end;
+        if (!JetRowBounds(page, pageSize_, r, begin, end)) continue;
+        if (!(raw & kJetRelocatedRow)) {
+          row(page + begin, end - begin);
+        } else if (end - begin >= 4) {
+          pointers.push_back(LoadU32LE(page + begin));
+        }
+      }
+    }
+    at += run;
+  }
+  // The rows the pointers lead to, page by page, each page read once (and kept by the load).
+  std::sort(pointers.begin(), pointers.end());
+  for (std::size_t i = 0; i < pointers.size();) {
+    const std::uint32_t pg = pointers[i] >> 8;
+    std::size_t j = i;
+    while (j < pointers.size() && pointers[j] >> 8 == pg) ++j;
+    if (pg != 0 && pg < file_.PageCount()) {
+      keep(pg);
+      file_.ReadPages(pg, 1, buffer);
+      const std::uint8_t* page = buffer;
+      if (page[0] == kJetDataPage && LoadU32LE(page + kJetPageOwnerOffset) == owner_) {
+        for (std::size_t p = i; p < j; ++p) {
+          const unsigned r = pointers[p] & 0xFF;
+          std::size_t begin, end;
+          if (!JetRowBounds(page, pageSize_, r, begin, end)) continue;
+          const std::uint16_t flags = LoadU16LE(page + kJetRowTableOffset + 2 * r) & ~kJetRowOffsetMask;
+          if ((flags & kJetDeletedRow) && !(flags & kJetRelocatedRow)) row(page + begin, end - begin);
+        }
+      }
+    }
+    i = j;
+  }
+  for (const std::uint64_t word : kept) survey.keptPages += static_cast<std::uint64_t>(__builtin_popcountll(word));
   return survey;
 }
 
 std::size_t JetRowScan::BufferBytes() const { return static_cast<std::size_t>(kRunPages) * pageSize_; }
+
+std::uint32_t JetRowScan::LongestRun() const {
+  const std::vector<std::uint32_t>& pages = def_.dataPages;
+  std::uint32_t longest = pages.empty() ? 0 : 1, run = 1;
+  for (std::size_t i = 1; i < pages.size() && longest < kRunPages; ++i) {
+    run = pages[i] == pages[i - 1] + 1 ? run + 1 : 1;
+    longest = std::max(longest, std::min(run, kRunPages));
+  }
+  return longest;
+}
 
 bool JetRowScan::Next(const std::uint8_t*& row, std::size_t& len) {
   for (;;) {

@@ -17,17 +17,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/jet/jet_load_place.h"
 #include "platform/jet/jet_pointed_pages.h"
 #include "platform/jet/jet_table_def.h"
 
-// What a table's pages hold, from their row tables alone.
+// What a table's pages hold, read before its load.
 struct JetPagesSurvey {
-  std::uint64_t rows = 0;      // the table's rows (a relocated row once, in its pointer's place)
-  std::uint64_t rowBytes = 0;  // the bytes of the pages' rows, deleted ones (relocation
-                               // targets among them) included: no row's values take more
+  std::uint64_t rows = 0;       // the table's rows (a relocated row once, in its pointer's place)
+  std::uint64_t keptPages = 0;  // the pages the load keeps while it reads: those relocated rows
+                                // lie on, and of an encoded file those that may hold one
 };
 
 class JetRowScan {
@@ -36,10 +37,15 @@ class JetRowScan {
   // outlive the scan.
   JetRowScan(const JetTableDef& def, std::uint32_t owner, JetPointedPages& pointed, JetLoadPlace& place);
 
-  // Reads every page's row table (not its rows) and holds the pages to their rules.
-  JetPagesSurvey Survey();
-  // The memory the scan takes for the pages it reads at once.
+  // Reads every page the usage map lists, as the scan reads them, holds each to the page
+  // rules, and calls `row` with the bytes of each row the scan would give: a row of its own
+  // page, or the row a relocated row's pointer leads to (those are read last, each page once).
+  // A row that the scan would find damaged is left out: the load ends in its damage error.
+  // Call it before the first Next; it takes the scan's buffer and little more.
+  JetPagesSurvey Survey(const std::function<void(const std::uint8_t* row, std::size_t len)>& row);
+  // The memory the scan takes for the pages it reads at once, and the most it reads at once.
   std::size_t BufferBytes() const;
+  std::uint32_t LongestRun() const;
 
   // The next row of the table: its bytes, valid until the next call, and the place set to it.
   // False after the last row.

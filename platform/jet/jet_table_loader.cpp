@@ -7,6 +7,7 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
@@ -136,32 +137,51 @@ bool Compressed(const std::uint8_t* p, std::size_t n) { return n >= 2 && p[0] ==
 
 // The survey's row sink: per column, the bytes its buffer takes (each value as it is kept),
 // and its largest stored value (a value is written where room for its stored size was made).
+// A survey reads every row of a table before a load that may not fit: it stays small enough
+// to inline, the long values aside.
 class ValueMeasure {
  public:
   ValueMeasure(const std::vector<ColumnPlan>& plans, JetLongValueSurvey& longValues)
-      : plans_(plans), longValues_(longValues), bytes_(plans.size()), largest_(plans.size()) {}
+      : longValues_(longValues), tally_(plans.size()) {
+    for (std::size_t c = 0; c < plans.size(); ++c) tally_[c].kind = KindOf(plans[c]);
+  }
 
   void Null(std::size_t) {}
   void Bool(std::size_t, bool) {}
   void Value(std::size_t c, const std::uint8_t* p, std::size_t n) {
-    const ColumnPlan& plan = plans_[c];
+    Tally& t = tally_[c];
+    switch (t.kind) {
+      case Kind::kNone: return;
+      case Kind::kText: return Add(t, TextBytes(n, Compressed(p, n)), n);
+      case Kind::kBytes: return Add(t, n, n);
+      case Kind::kGuid: return Add(t, 38, 39);
+      case Kind::kDecimal: return Add(t, 30, 30);  // "-", up to 28 digits (one more than the scale at least), "."
+      case Kind::kMemo:
+      case Kind::kOle: return LongValue(t, p, n);
+    }
+  }
+
+  // Adds to each column's buffer what this measure found: its values' bytes, and room for its
+  // largest stored value.
+  void AddBufferBytes(std::vector<std::uint64_t>& buffers) const {
+    for (std::size_t c = 0; c < buffers.size(); ++c) buffers[c] += tally_[c].bytes + tally_[c].largest;
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kNone, kText, kBytes, kGuid, kDecimal, kMemo, kOle };
+  // A cache line each: measures of other parts count on other threads.
+  struct alignas(64) Tally {
+    std::uint64_t bytes = 0, largest = 0;
+    Kind kind = Kind::kNone;
+  };
+
+  static Kind KindOf(const ColumnPlan& plan) {
     switch (plan.type) {
-      case MDB_TEXT: Add(c, TextBytes(n, Compressed(p, n)), n); return;
-      case MDB_MEMO: {
-        const JetLongValueSurvey::Value v = longValues_.Measure(p, n);
-        Add(c, TextBytes(v.length, v.compressedText), v.length);
-        return;
-      }
-      case MDB_OLE: {
-        const std::size_t length = longValues_.Measure(p, n).length;
-        Add(c, length, length);
-        return;
-      }
-      case MDB_REPID: Add(c, 38, 39); return;
-      case MDB_NUMERIC:
-        // "-", up to 28 digits (one more than the scale at least) and the point
-        if (!plan.currencyNumeric) Add(c, 30, 30);
-        return;
+      case MDB_TEXT: return Kind::kText;
+      case MDB_MEMO: return Kind::kMemo;
+      case MDB_OLE: return Kind::kOle;
+      case MDB_REPID: return Kind::kGuid;
+      case MDB_NUMERIC: return plan.currencyNumeric ? Kind::kNone : Kind::kDecimal;
       case MDB_BOOL:
       case MDB_BYTE:
       case MDB_INT:
@@ -169,26 +189,21 @@ class ValueMeasure {
       case MDB_MONEY:
       case MDB_FLOAT:
       case MDB_DOUBLE:
-      case MDB_DATETIME: return;
-      default: Add(c, n, n); return;  // BINARY and unknown types: the stored bytes
+      case MDB_DATETIME: return Kind::kNone;
+      default: return Kind::kBytes;  // BINARY and unknown types: the stored bytes
     }
   }
-
-  // Each column's buffer: its values' bytes, and room for its largest stored value.
-  std::vector<std::uint64_t> BufferBytes() const {
-    std::vector<std::uint64_t> b(bytes_.size());
-    for (std::size_t c = 0; c < b.size(); ++c) b[c] = bytes_[c] + largest_[c];
-    return b;
+  static void Add(Tally& t, std::uint64_t bytes, std::uint64_t stored) {
+    t.bytes += bytes;
+    t.largest = std::max(t.largest, stored);
+  }
+  __attribute__((noinline)) void LongValue(Tally& t, const std::uint8_t* p, std::size_t n) {
+    const JetLongValueSurvey::Value v = longValues_.Measure(p, n);
+    Add(t, t.kind == Kind::kMemo ? TextBytes(v.length, v.compressedText) : v.length, v.length);
   }
 
- private:
-  void Add(std::size_t c, std::uint64_t bytes, std::uint64_t stored) {
-    bytes_[c] += bytes;
-    largest_[c] = std::max(largest_[c], stored);
-  }
-  const std::vector<ColumnPlan>& plans_;
   JetLongValueSurvey& longValues_;
-  std::vector<std::uint64_t> bytes_, largest_;
+  std::vector<Tally> tally_;
 };
 
 // Bits a row's cell of a column takes: its null flag, and its value or the offset of its
@@ -226,7 +241,7 @@ constexpr std::uint64_t kLoadFixed = 64 * 1024;
 // made for rows follows from the rows, never from the definition's row count alone (a hint,
 // which Access leaves behind now and then: it can only make the room smaller).
 void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
-  const std::uint64_t available = JetMemoryAvailable();
+  std::uint64_t available = JetMemoryAvailable();
   decoderToCome_ = place_.File().DecoderBytesToCome(scan.LongestRun());
   std::uint64_t rows = 0;
   const std::uint64_t bound = Bound(def, scan, rows);
@@ -235,13 +250,22 @@ void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
     Reserve(std::min<std::uint64_t>(rows, def.rows));
     return;
   }
-  JetLongValueSurvey longValues(place_.File());
-  ValueMeasure measure(plans_, longValues);
+  // The pages are read side by side when no value of the table leads to long-value pages
+  // (their survey reads those pages one by one, in order).
+  bool longValues = false;
+  for (const ColumnPlan& plan : plans_) longValues |= plan.type == MDB_MEMO || plan.type == MDB_OLE;
+  const unsigned parts = longValues ? 1 : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  JetLongValueSurvey longValueSurvey(place_.File());
+  std::vector<ValueMeasure> measures(parts, ValueMeasure(plans_, longValueSurvey));
   const JetRowLayout layout(def);
-  const JetPagesSurvey pages =
-      scan.Survey([&](const std::uint8_t* row, std::size_t len) { layout.Read(row, len, measure); });
-  const std::vector<std::uint64_t> valueBytes = measure.BufferBytes();
-  const std::uint64_t need = Need(pages, valueBytes, longValues, scan);
+  const JetPagesSurvey pages = scan.Survey(
+      parts, [&](unsigned part, const std::uint8_t* row, std::size_t len) { layout.Read(row, len, measures[part]); });
+  std::vector<std::uint64_t> valueBytes(columns_.size());
+  for (const ValueMeasure& m : measures) m.AddBufferBytes(valueBytes);
+  // What the survey left behind (its threads' stacks, which the C library keeps) is no
+  // longer available.
+  available = std::min(available, JetMemoryAvailable());
+  const std::uint64_t need = Need(pages, valueBytes, longValueSurvey, scan);
   EDatabaseError refusal = JetLoadRefusal(place_.Table(), need, available);
   if (need > available) throw std::move(refusal);
   refusal_.emplace(std::move(refusal));

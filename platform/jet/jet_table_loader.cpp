@@ -222,13 +222,13 @@ std::uint64_t CellBits(const JetColumn& col, const ColumnPlan& plan) {
   return 0;
 }
 
-// Beside its cells, a column takes a little of each of its (up to four) buffers: a big one
-// is mapped on its own, a page and a header more than it holds.
-constexpr std::uint64_t kColumnSlack = sizeof(JetColumn) + 4 * (4096 + 64);
+// Beside its cells, a column takes a little more for each of its (up to four) lists: malloc's
+// header, and a list big enough to be mapped on its own (128 KB and more) up to a page more.
+std::uint64_t ColumnSlack(std::uint64_t cellBytes) { return 4 * (cellBytes >= 128 * 1024 ? 4096 + 64 : 64); }
 // A kept page: its bytes with malloc's header, and its slot in a list that doubles.
 constexpr std::uint64_t kKeptPageExtra = 16 + 3 * 48;
 // The table object and what the load takes beside its parts.
-constexpr std::uint64_t kLoadFixed = 64 * 1024;
+constexpr std::uint64_t kLoadFixed = 16 * 1024;
 
 // A table's load either fits in what the process can have or is refused before its rows are
 // read. When a bound from the file's size and the table's pages alone fits, the load starts at
@@ -241,7 +241,7 @@ constexpr std::uint64_t kLoadFixed = 64 * 1024;
 // made for rows follows from the rows, never from the definition's row count alone (a hint,
 // which Access leaves behind now and then: it can only make the room smaller).
 void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
-  std::uint64_t available = JetMemoryAvailable();
+  const std::uint64_t available = JetMemoryAvailable();
   decoderToCome_ = place_.File().DecoderBytesToCome(scan.LongestRun());
   std::uint64_t rows = 0;
   const std::uint64_t bound = Bound(def, scan, rows);
@@ -262,9 +262,6 @@ void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
       parts, [&](unsigned part, const std::uint8_t* row, std::size_t len) { layout.Read(row, len, measures[part]); });
   std::vector<std::uint64_t> valueBytes(columns_.size());
   for (const ValueMeasure& m : measures) m.AddBufferBytes(valueBytes);
-  // What the survey left behind (its threads' stacks, which the C library keeps) is no
-  // longer available.
-  available = std::min(available, JetMemoryAvailable());
   const std::uint64_t need = Need(pages, valueBytes, longValueSurvey, scan);
   EDatabaseError refusal = JetLoadRefusal(place_.Table(), need, available);
   if (need > available) throw std::move(refusal);
@@ -287,7 +284,7 @@ std::uint64_t Loader::Bound(const JetTableDef& def, const JetRowScan& scan, std:
     // Cells in lists that double from the definition's row count when it is too small: up to
     // three times the cells while a list moves.
     need.AddBits(rows, 3 * CellBits(columns_[c], plans_[c]));
-    need.Add(kColumnSlack + 2 * JetArena::kFirstMapping);
+    need.Add(ColumnSlack(rows * 8) + 2 * JetArena::kFirstMapping);
     if (plans_[c].type == MDB_REPID) need.AddEach(rows, 2 * 39);
     if (columns_[c].storage == JetStorage::Decimal) need.AddEach(rows, 2 * 30);
     keepsBytes |= columns_[c].storage == JetStorage::Text || columns_[c].storage == JetStorage::Bytes;
@@ -310,8 +307,9 @@ std::uint64_t Loader::Need(const JetPagesSurvey& pages, const std::vector<std::u
   const std::uint64_t pageSize = file.PageSize();
   JetLoadNeed need;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    need.AddBits(pages.rows, CellBits(columns_[c], plans_[c]));
-    need.Add(kColumnSlack);
+    const std::uint64_t cells = (pages.rows * CellBits(columns_[c], plans_[c]) + 7) / 8;
+    need.Add(cells);
+    need.Add(ColumnSlack(cells));
     need.Add((valueBytes[c] + pageSize - 1) / pageSize * pageSize);  // the buffer, mapped at its size
   }
   const std::uint64_t kept = pages.keptPages + longValues.Pages();

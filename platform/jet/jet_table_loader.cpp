@@ -227,8 +227,9 @@ std::uint64_t CellBits(const JetColumn& col, const ColumnPlan& plan) {
 std::uint64_t ColumnSlack(std::uint64_t cellBytes) { return 4 * (cellBytes >= 128 * 1024 ? 4096 + 64 : 64); }
 // A kept page: its bytes with malloc's header, and its slot in a list that doubles.
 constexpr std::uint64_t kKeptPageExtra = 16 + 3 * 48;
-// The table object and what the load takes beside its parts.
-constexpr std::uint64_t kLoadFixed = 16 * 1024;
+// The table object and what the load takes beside its parts, and the room the heap takes
+// beyond what is asked of it when it grows (malloc's top pad, 128 KB).
+constexpr std::uint64_t kLoadFixed = 16 * 1024 + 128 * 1024;
 
 // A table's load either fits in what the process can have or is refused before its rows are
 // read. When a bound from the file's size and the table's pages alone fits, the load starts at

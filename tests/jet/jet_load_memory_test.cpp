@@ -172,7 +172,7 @@ TEST(JetLoadMemory, FiguresReadAsAMessageGivesThem) {
 // database goes on. The need it names is what the load reaches: under half of it the table is
 // refused before its rows are read (the survey takes its buffer and little more); with that
 // room (and the figure's rounding) it loads whole, and the most address space the load holds
-// is at least four fifths of the figure.
+// is at least four fifths of the figure (its fixed part aside).
 TEST(JetLoadMemory, TheNeedNamedIsWhatTheLoadReaches) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
   TempFolder dir;
@@ -202,9 +202,12 @@ TEST(JetLoadMemory, TheNeedNamedIsWhatTheLoadReaches) {
         const std::string error = LoadError(db, c.table);
         Require(error.empty(), "loads in the room it needs, not: " + error);
         Require(db.Table(c.table)->RowCount() == c.rows, "loads whole");
+        // Within 1.25 times, but for the room that the heap may take beyond what is asked when
+        // it grows (128 KB) and the table object: a small table's load often finds them there.
         const double peak = PeakAddressSpace() - before;
-        Require(refused.need <= 1.25 * peak, "the need (" + std::to_string(refused.need) +
-                                                 ") is within 1.25 times the peak (" + std::to_string(peak) + ")");
+        Require(refused.need <= 1.25 * peak + 160'000, "the need (" + std::to_string(refused.need) +
+                                                           ") is within 1.25 times the peak (" +
+                                                           std::to_string(peak) + ")");
       });
       Require(load.kind == TChildOutcome::kRanThrough, load.message);
       Require(db.Table(c.table)->RowCount() == c.rows, "the table loads once the memory is there");

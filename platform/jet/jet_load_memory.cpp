@@ -127,8 +127,8 @@ std::uint64_t ControlGroupHeadroom() {
           if (std::strncmp(c, "memory", 6) == 0 && (c[6] == ',' || c[6] == '\0')) memory = true;
         }
         if (memory) {
-          room = std::min(room, GroupsHeadroom("/sys/fs/cgroup/memory", path, "/memory.limit_in_bytes",
-                                               "/memory.usage_in_bytes"));
+          room = std::min(
+              room, GroupsHeadroom("/sys/fs/cgroup/memory", path, "/memory.limit_in_bytes", "/memory.usage_in_bytes"));
         }
       }
     }

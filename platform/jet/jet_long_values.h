@@ -76,9 +76,9 @@ class JetLongValueSurvey {
   bool Row(std::uint32_t ptr, const std::uint8_t*& row, std::size_t& size);
 
   const JetFile& file_;
-  std::vector<std::uint8_t> page_;           // the page read last
-  std::uint32_t pageNo_ = 0;                 // its number (0: none)
-  std::vector<std::uint32_t> markOfPage_;    // 1 + the index in marks_ of each page, 0: none
+  std::vector<std::uint8_t> page_;                   // the page read last
+  std::uint32_t pageNo_ = 0;                         // its number (0: none)
+  std::vector<std::uint32_t> markOfPage_;            // 1 + the index in marks_ of each page, 0: none
   std::vector<std::array<std::uint64_t, 4>> marks_;  // the rows of a page measured
   std::uint64_t longestChain_ = 0, longestChainRows_ = 0;
 };

@@ -88,10 +88,10 @@ unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) cons
 
 // One part of a survey: a run of the usage map's pages, read into a buffer of its own.
 struct JetRowScan::SurveyPart {
-  std::size_t from = 0, to = 0;          // indexes into the map's pages
-  std::vector<std::uint8_t> own;         // the buffer (part 0 uses the scan's)
+  std::size_t from = 0, to = 0;   // indexes into the map's pages
+  std::vector<std::uint8_t> own;  // the buffer (part 0 uses the scan's)
   std::uint8_t* buffer = nullptr;
-  std::uint32_t most = kRunPages;        // pages read at once
+  std::uint32_t most = kRunPages;           // pages read at once
   std::vector<std::uint32_t> pointerPages;  // pages holding relocated rows, room made beforehand
   std::uint64_t rows = 0;
   std::exception_ptr error;
@@ -115,7 +115,8 @@ void JetRowScan::SurveyPages(unsigned index, SurveyPart& part, std::vector<std::
         const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
         if (raw & kJetDeletedRow) {
           // An encoded file's page that may hold a relocated row is kept (KeepPossibleTargets).
-          if ((raw & ~kJetRowOffsetMask) == kJetDeletedRow && file_.Encoded()) kept[pg >> 6] |= std::uint64_t{1} << (pg & 63);
+          if ((raw & ~kJetRowOffsetMask) == kJetDeletedRow && file_.Encoded())
+            kept[pg >> 6] |= std::uint64_t{1} << (pg & 63);
           continue;
         }
         ++part.rows;
@@ -192,7 +193,8 @@ JetPagesSurvey JetRowScan::Survey(unsigned parts, const SurveyRow& row) {
     pthread_attr_t attr;
     bool started = false;
     if (t.stack != MAP_FAILED && pthread_attr_init(&attr) == 0) {
-      started = pthread_attr_setstack(&attr, t.stack, kSurveyStack) == 0 && pthread_create(&t.id, &attr, start, &t) == 0;
+      started =
+          pthread_attr_setstack(&attr, t.stack, kSurveyStack) == 0 && pthread_create(&t.id, &attr, start, &t) == 0;
       pthread_attr_destroy(&attr);
     }
     if (!started && t.stack != MAP_FAILED) {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -131,8 +131,9 @@ double Unit(const std::string& unit) { return unit == "GB" ? 1e9 : unit == "MB" 
 
 // The figures of the load's refusal, or a failure naming what came instead.
 Refusal RefusalOf(const std::string& message, const std::string& table) {
-  const std::regex refusal("The table '" + table +
-                           R"(' needs about ([0-9.]+) (KB|MB|GB) of memory to load; ([0-9.]+) (KB|MB|GB) is available\.)");
+  const std::regex refusal(
+      "The table '" + table +
+      R"(' needs about ([0-9.]+) (KB|MB|GB) of memory to load; ([0-9.]+) (KB|MB|GB) is available\.)");
   std::smatch m;
   Require(std::regex_match(message, m, refusal), "the table's refusal, not: \"" + message + "\"");
   const double needUnit = Unit(m[2]) * (m[2] == "GB" ? 0.1 : 1);  // "4.2 GB", "310 MB", "12 KB"
@@ -206,8 +207,8 @@ TEST(JetLoadMemory, TheNeedNamedIsWhatTheLoadReaches) {
         // it grows (128 KB) and the table object: a small table's load often finds them there.
         const double peak = PeakAddressSpace() - before;
         Require(refused.need <= 1.25 * peak + 160'000, "the need (" + std::to_string(refused.need) +
-                                                           ") is within 1.25 times the peak (" +
-                                                           std::to_string(peak) + ")");
+                                                           ") is within 1.25 times the peak (" + std::to_string(peak) +
+                                                           ")");
       });
       Require(load.kind == TChildOutcome::kRanThrough, load.message);
       Require(db.Table(c.table)->RowCount() == c.rows, "the table loads once the memory is there");
@@ -240,7 +241,8 @@ TEST(JetLoadMemory, MemoryThatRunsOutMidwayEndsInTheTablesMessage) {
           bool failed;
           {
             std::unique_ptr<TAddressSpaceLimit> limit;
-            if (limited) limit = std::make_unique<TAddressSpaceLimit>(static_cast<std::size_t>(refused.mostNeed + 64'000));
+            if (limited)
+              limit = std::make_unique<TAddressSpaceLimit>(static_cast<std::size_t>(refused.mostNeed + 64'000));
             const TAllocationFailure failure(first, 8192);
             try {
               db.Table(c.table);
@@ -266,7 +268,8 @@ TEST(JetLoadMemory, MemoryThatRunsOutMidwayEndsInTheTablesMessage) {
         }
         Require(db.Table(c.table)->RowCount() == c.rows, "the table loads once the memory is there");
       });
-      EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough) << c.what << (limited ? ", limited: " : ": ") << outcome.message;
+      EXPECT_EQ(outcome.kind, TChildOutcome::kRanThrough)
+          << c.what << (limited ? ", limited: " : ": ") << outcome.message;
     }
   }
 }

@@ -7,7 +7,7 @@ namespace {
 
 bool gArmed = false;
 bool gFailing = false;
-std::size_t gLeft = 0;      // allocations of at least gAtLeast bytes before the first to fail
+std::size_t gLeft = 0;  // allocations of at least gAtLeast bytes before the first to fail
 std::size_t gAtLeast = 0;
 
 void* Allocate(std::size_t n) {

@@ -24,6 +24,7 @@
 #include "tests/support/allocation_failure.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/repeated_rows.h"
 
 namespace {
 
@@ -112,8 +113,10 @@ struct LoadCase {
 
 std::vector<LoadCase> LoadCases(const TempFolder& dir) {
   WriteFileBytes(dir.Path("chains.mdb"), MemoChains(40, 25));
+  WriteFileBytes(dir.Path("repeated.mdb"), RepeatKrayRows(ReadFileBytes(JetFixture("demo.mdb")), 12));
   return {
       {"2,000 rows of text", JetFixture("demo.mdb"), "kray", 2000},
+      {"24,000 rows on 588 pages, surveyed side by side", dir.Path("repeated.mdb"), "kray", 24000},
       {"a memo on 20 long-value pages", JetFixture("memo.mdb"), "kray", 22},
       {"40 memos on 1,000 long-value pages", dir.Path("chains.mdb"), "kray", 62},
       {"a column of every type", JetFixture("types.mdb"), "alltypes", 3},
@@ -171,7 +174,7 @@ TEST(JetLoadMemory, FiguresReadAsAMessageGivesThem) {
 
 // Under a limit that leaves too little room a table is refused, naming both figures, and the
 // database goes on. The need it names is what the load reaches: under half of it the table is
-// refused before its rows are read (the survey takes its buffer and little more); with that
+// refused before its rows are read (the survey takes its buffers and little more); with that
 // room (and the figure's rounding) it loads whole, and the most address space the load holds
 // is at least four fifths of the figure (its fixed part aside).
 TEST(JetLoadMemory, TheNeedNamedIsWhatTheLoadReaches) {
@@ -194,7 +197,8 @@ TEST(JetLoadMemory, TheNeedNamedIsWhatTheLoadReaches) {
           const TAddressSpaceLimit limit(static_cast<std::size_t>(refused.need / 2));
           Require(RefusalOf(LoadError(db, c.table), c.table).need == refused.need, "the same need");
         }
-        Require(PeakAddressSpace() - before < 600'000, "refused before its rows are read");
+        // The survey's buffers and threads' stacks (up to four of 256 KB each) and little more.
+        Require(PeakAddressSpace() - before < 2'200'000, "refused before its rows are read");
       });
       Require(half.kind == TChildOutcome::kRanThrough, half.message);
       const TChildOutcome load = RunInChild([&] {
@@ -227,7 +231,7 @@ TEST(JetLoadMemory, MemoryThatRunsOutMidwayEndsInTheTablesMessage) {
     for (const bool limited : {false, true}) {
       if (limited && kUnderAddressSanitizer) continue;
       const TChildOutcome outcome = RunInChild([&c, limited] {
-        MapBigAllocationsApart();
+        if (limited) MapBigAllocationsApart();
         JetDatabase db(c.path);
         // Under a limit: room for the need, less than the bound of a load that starts at once,
         // so that each load is surveyed first. The limit holds while the table loads.

@@ -290,9 +290,9 @@ std::uint64_t Loader::Bound(const JetTableDef& def, const JetRowScan& scan, std:
     if (columns_[c].storage == JetStorage::Decimal) need.AddEach(rows, 2 * 30);
     keepsBytes |= columns_[c].storage == JetStorage::Text || columns_[c].storage == JetStorage::Bytes;
   }
-  // Values kept as bytes take no more than the rows and the long values that hold them, in
-  // buffers that double.
-  if (keepsBytes) need.AddEach(2, pages * pageSize + fileBytes);
+  // Values kept as bytes take no more than the rows and the long values that hold them (and
+  // room for the largest stored value, at most the file), in buffers that double.
+  if (keepsBytes) need.AddEach(2, pages * pageSize + 2 * fileBytes);
   // Pages kept (at most every page of the file), the longest value joined (at most the file)
   // and the list of its rows (at most every row of the file).
   need.AddEach(filePages, pageSize + kKeptPageExtra + 4);

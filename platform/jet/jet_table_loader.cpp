@@ -222,9 +222,25 @@ std::uint64_t CellBits(const JetColumn& col, const ColumnPlan& plan) {
   return 0;
 }
 
-// Beside its cells, a column takes a little more for each of its (up to four) lists: malloc's
-// header, and a list big enough to be mapped on its own (128 KB and more) up to a page more.
-std::uint64_t ColumnSlack(std::uint64_t cellBytes) { return 4 * (cellBytes >= 128 * 1024 ? 4096 + 64 : 64); }
+// Beside its cells, a column takes a little more for each of its lists: malloc's header, and
+// for a list big enough to be mapped on its own (128 KB and more) up to a page more.
+std::uint64_t ListSlack(std::uint64_t bytes) { return bytes >= 128 * 1024 ? 4096 + 64 : 64; }
+std::uint64_t ColumnSlack(const JetColumn& col, const ColumnPlan& plan, std::uint64_t rows) {
+  std::uint64_t slack = ListSlack(rows / 8);  // null flags
+  switch (col.storage) {
+    case JetStorage::Text:
+    case JetStorage::Bytes:
+    case JetStorage::Decimal:
+      slack += ListSlack(2 * rows) + ListSlack(rows / 64);
+      if (plan.type == MDB_MEMO || col.storage == JetStorage::Bytes) slack += ListSlack(4 * rows);
+      break;
+    case JetStorage::Int32: slack += ListSlack(4 * rows); break;
+    case JetStorage::Int64:
+    case JetStorage::Double: slack += ListSlack(8 * rows); break;
+    case JetStorage::Boolean: slack += ListSlack(rows / 8); break;
+  }
+  return slack;
+}
 // A kept page: its bytes with malloc's header, and its slot in a list that doubles.
 constexpr std::uint64_t kKeptPageExtra = 16 + 3 * 48;
 // The table object and what the load takes beside its parts, and the room the heap takes
@@ -285,7 +301,7 @@ std::uint64_t Loader::Bound(const JetTableDef& def, const JetRowScan& scan, std:
     // Cells in lists that double from the definition's row count when it is too small: up to
     // three times the cells while a list moves.
     need.AddBits(rows, 3 * CellBits(columns_[c], plans_[c]));
-    need.Add(ColumnSlack(rows * 8) + 2 * JetArena::kFirstMapping);
+    need.Add(3 * ColumnSlack(columns_[c], plans_[c], rows) + 2 * JetArena::kFirstMapping);
     if (plans_[c].type == MDB_REPID) need.AddEach(rows, 2 * 39);
     if (columns_[c].storage == JetStorage::Decimal) need.AddEach(rows, 2 * 30);
     keepsBytes |= columns_[c].storage == JetStorage::Text || columns_[c].storage == JetStorage::Bytes;
@@ -308,9 +324,8 @@ std::uint64_t Loader::Need(const JetPagesSurvey& pages, const std::vector<std::u
   const std::uint64_t pageSize = file.PageSize();
   JetLoadNeed need;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const std::uint64_t cells = (pages.rows * CellBits(columns_[c], plans_[c]) + 7) / 8;
-    need.Add(cells);
-    need.Add(ColumnSlack(cells));
+    need.AddBits(pages.rows, CellBits(columns_[c], plans_[c]));
+    need.Add(ColumnSlack(columns_[c], plans_[c], pages.rows));
     need.Add((valueBytes[c] + pageSize - 1) / pageSize * pageSize);  // the buffer, mapped at its size
   }
   const std::uint64_t kept = pages.keptPages + longValues.Pages();

@@ -54,7 +54,16 @@ void JetArena::Grow(std::size_t extra) {
     if (next > (static_cast<std::size_t>(-1) >> 1)) throw std::bad_alloc();
     next *= 2;
   }
-  next = RoundUpToPages(next);
+  MapExactly(next);
+}
+
+void JetArena::ReserveTotal(std::size_t bytes) {
+  if (bytes > capacity_) MapExactly(bytes);
+}
+
+void JetArena::MapExactly(std::size_t bytes) {
+  const std::size_t next = RoundUpToPages(bytes);
+  if (next < bytes) throw std::bad_alloc();
   void* p;
   if (data_) {
     p = mremap(data_, capacity_, next, MREMAP_MAYMOVE);

@@ -28,11 +28,16 @@ class JetArena {
   // Counts `n` bytes written at Reserve()'s pointer as part of the buffer.
   void Commit(std::size_t n) { size_ += n; }
   void Append(const char* p, std::size_t n);
+  // Maps room for `bytes` bytes in all at once, when a load knows them before it writes: the
+  // buffer then takes that address space and no more (doubling takes up to twice what it
+  // holds). Writing past it grows the buffer as usual. Raises std::bad_alloc.
+  void ReserveTotal(std::size_t bytes);
   // Gives back the pages beyond Size().
   void ShrinkToFit();
 
  private:
   void Grow(std::size_t extra);
+  void MapExactly(std::size_t bytes);
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

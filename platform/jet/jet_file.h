@@ -45,6 +45,11 @@ class JetFile {
   // Whether the pages are encoded: then the readers keep a page they may need again rather
   // than decode it twice.
   bool Encoded() const { return decoder_ != nullptr; }
+  // The address space that decoding runs of up to `longestRun` consecutive pages will still
+  // take (the decoder's threads, which a long run starts).
+  std::size_t DecoderBytesToCome(std::uint32_t longestRun) const {
+    return decoder_ ? decoder_->WorkerBytesToCome(longestRun) : 0;
+  }
 
   // Raises EDatabaseError "The database '<file>' is damaged: <what>."
   [[noreturn]] void Damaged(const std::string& what) const;

@@ -93,3 +93,74 @@ std::pair<const std::uint8_t*, std::size_t> JetLongValues::Row(std::uint32_t ptr
   chain_.push_back(ptr);
   return {page + b, e - b};
 }
+
+JetLongValueSurvey::Value JetLongValueSurvey::Measure(const std::uint8_t* p, std::size_t n) {
+  if (n < kHeader) return {};
+  const std::uint32_t word = LoadU32LE(p);
+  const std::size_t length = word & 0x3FFFFFFF;
+  auto compressed = [](const std::uint8_t* b, std::size_t size) { return size >= 2 && b[0] == 0xFF && b[1] == 0xFE; };
+  switch (word >> 30) {
+    case 2:
+      if (length != n - kHeader) return {};
+      return {length, compressed(p + kHeader, length)};
+    case 1: {
+      const std::uint8_t* row;
+      std::size_t size;
+      if (!Row(LoadU32LE(p + 4), row, size) || size != length) return {};
+      return {length, compressed(row, size)};
+    }
+    case 0: {
+      const std::uint64_t otherPages = file_.PageCount() - 1;
+      if (length > otherPages * (file_.PageSize() - kJetRowTableOffset - 2 - kNextPointer)) return {};
+      std::uint8_t first[2];
+      std::size_t have = 0, remaining = length;
+      std::uint64_t rows = 0;
+      std::uint32_t ptr = LoadU32LE(p + 4);
+      while (remaining > 0) {
+        const std::uint8_t* row;
+        std::size_t size;
+        if (ptr == 0 || !Row(ptr, row, size) || size <= kNextPointer || size - kNextPointer > remaining) return {};
+        for (std::size_t i = kNextPointer; i < size && have < 2; ++i) first[have++] = row[i];
+        remaining -= size - kNextPointer;
+        ++rows;
+        ptr = LoadU32LE(row);
+      }
+      if (ptr != 0) return {};
+      longestChain_ = std::max<std::uint64_t>(longestChain_, length);
+      longestChainRows_ = std::max(longestChainRows_, rows);
+      return {length, compressed(first, have)};
+    }
+    default: return {};
+  }
+}
+
+bool JetLongValueSurvey::Row(std::uint32_t ptr, const std::uint8_t*& row, std::size_t& size) {
+  const std::uint32_t pg = ptr >> 8;
+  const unsigned r = ptr & 0xFF;
+  if (pg == 0 || pg >= file_.PageCount()) return false;
+  if (pg != pageNo_) {
+    page_.resize(file_.PageSize());
+    pageNo_ = 0;
+    file_.ReadPages(pg, 1, page_.data());
+    pageNo_ = pg;
+  }
+  const std::uint8_t* page = page_.data();
+  if (page[0] != kJetDataPage ||
+      std::memcmp(page + kJetPageOwnerOffset, kJetLongValueOwner, sizeof kJetLongValueOwner) != 0) {
+    return false;
+  }
+  std::size_t b, e;
+  if (!JetRowBounds(page, file_.PageSize(), r, b, e)) return false;
+  if (markOfPage_.empty()) markOfPage_.assign(file_.PageCount(), 0);
+  if (!markOfPage_[pg]) {
+    marks_.push_back({});
+    markOfPage_[pg] = static_cast<std::uint32_t>(marks_.size());
+  }
+  std::uint64_t& word = marks_[markOfPage_[pg] - 1][r >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (r & 63);
+  if (word & bit) return false;
+  word |= bit;
+  row = page + b;
+  size = e - b;
+  return true;
+}

@@ -14,6 +14,7 @@
 //   - each long-value row belongs to one value, once: a chain that loops or two values that
 //     share a row are damage.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,4 +43,42 @@ class JetLongValues {
   std::uint32_t owner_;
   std::string value_;                 // a chained value, joined
   std::vector<std::uint32_t> chain_;  // the rows of the value being read, as pointers
+};
+
+// What a table's long values take once loaded, measured before the load from their headers
+// and their rows, with no page kept (one page is read at a time): each value's length and
+// whether it is text in Access's compressed form (its bytes begin FF FE), the long-value pages
+// their rows lie on (the load keeps each), and the longest value joined from a chain.
+//
+// Each long-value row is measured once: a value that would use a row again (a chain that
+// loops, two values that share a row), or that breaks another rule of long values, counts
+// for nothing (its load ends in the damage error there), so the reads follow from the rows
+// the file holds, never from the lengths it claims.
+class JetLongValueSurvey {
+ public:
+  explicit JetLongValueSurvey(const JetFile& file) : file_(file) {}
+
+  struct Value {
+    std::size_t length = 0;       // the value's bytes; 0 for a value whose load ends in damage
+    bool compressedText = false;  // its bytes begin with FF FE
+  };
+  // The value whose header (and data, for kind 2) is the slot [p, p + n).
+  Value Measure(const std::uint8_t* p, std::size_t n);
+
+  std::uint64_t Pages() const { return marks_.size(); }
+  // The bytes, and the rows, of the longest value that is joined from a chain of rows.
+  std::uint64_t LongestChain() const { return longestChain_; }
+  std::uint64_t LongestChainRows() const { return longestChainRows_; }
+
+ private:
+  // Row `ptr & 0xFF` of long-value page `ptr >> 8`, marked measured; false when it is not a
+  // sound long-value row or was measured before.
+  bool Row(std::uint32_t ptr, const std::uint8_t*& row, std::size_t& size);
+
+  const JetFile& file_;
+  std::vector<std::uint8_t> page_;                   // the page read last
+  std::uint32_t pageNo_ = 0;                         // its number (0: none)
+  std::vector<std::uint32_t> markOfPage_;            // 1 + the index in marks_ of each page, 0: none
+  std::vector<std::array<std::uint64_t, 4>> marks_;  // the rows of a page measured
+  std::uint64_t longestChain_ = 0, longestChainRows_ = 0;
 };

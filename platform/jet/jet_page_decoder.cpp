@@ -1,5 +1,8 @@
 #include "platform/jet/jet_page_decoder.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/jet/jet_rc4.h"
@@ -9,6 +12,12 @@ namespace {
 constexpr std::uint32_t kPagesToShare = 8;  // a shorter run is decoded by the caller alone
 constexpr std::uint32_t kPagesAtATime = 4;  // pages a thread takes at once
 constexpr unsigned kMostWorkers = 3;
+
+// The worker threads a decoder starts: one less than the processors, at most kMostWorkers.
+unsigned WorkerCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(kMostWorkers, cores > 1 ? cores - 1 : 0u);
+}
 
 }  // namespace
 
@@ -21,9 +30,20 @@ JetPageDecoder::~JetPageDecoder() {
   for (std::thread& t : workers_) t.join();
 }
 
+std::size_t JetPageDecoder::WorkerBytesToCome(std::uint32_t longestRun) const {
+  if (!workers_.empty() || longestRun < kPagesToShare) return 0;
+  std::size_t stack = 8 << 20, guard = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_getguardsize(&attr, &guard);
+    pthread_attr_destroy(&attr);
+  }
+  return WorkerCount() * (stack + guard + (64 << 10));  // and what a thread's start maps beside
+}
+
 void JetPageDecoder::StartWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned n = std::min(kMostWorkers, cores > 1 ? cores - 1 : 0u);
+  const unsigned n = WorkerCount();
   try {
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {

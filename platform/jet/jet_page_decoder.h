@@ -24,6 +24,10 @@ class JetPageDecoder {
   JetPageDecoder& operator=(const JetPageDecoder&) = delete;
 
   std::uint32_t Key() const { return key_; }
+  // The address space the worker threads take when they start (their stacks: each takes the
+  // default stack size of a thread, 8 MB on most systems, written or not), if decoding runs of
+  // `longestRun` consecutive pages starts them; 0 once they have.
+  std::size_t WorkerBytesToCome(std::uint32_t longestRun) const;
 
   // Decodes in place the `count` consecutive pages from `first` at dst, but for those whose bit
   // (page - first, below 64) is set in `skip`. Returns when every page is decoded.

@@ -1,5 +1,11 @@
 #include "platform/jet/jet_row_scan.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <exception>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
 #include "platform/jet/jet_page.h"
@@ -7,6 +13,7 @@
 namespace {
 
 constexpr std::uint32_t kRunPages = 64;  // pages read with one call
+constexpr std::size_t kSurveyStack = 256 * 1024;  // the stack of a survey's thread
 
 }  // namespace
 
@@ -76,24 +83,190 @@ unsigned JetRowScan::RowsOfPage(const std::uint8_t* page, std::uint32_t pg) cons
   return count;
 }
 
-JetPagesSurvey JetRowScan::Survey() {
-  // The head of a page (its kind, owner, row count and row table) is all that is read, a page
-  // at a time, so that the survey itself takes next to no memory.
-  std::uint8_t head[kJetRowTableOffset + 2 * kJetMaxRowsOfPage];
-  JetPagesSurvey survey;
-  for (const std::uint32_t pg : def_.dataPages) {
-    file_.ReadPageHead(pg, sizeof head, head);
-    const unsigned count = RowsOfPage(head, pg);
-    if (count == 0) continue;
-    for (unsigned r = 0; r < count; ++r) {
-      if (!(LoadU16LE(head + kJetRowTableOffset + 2 * r) & kJetDeletedRow)) ++survey.rows;
+// One part of a survey: a run of the usage map's pages, read into a buffer of its own.
+struct JetRowScan::SurveyPart {
+  std::size_t from = 0, to = 0;   // indexes into the map's pages
+  std::vector<std::uint8_t> own;  // the buffer (part 0 uses the scan's)
+  std::uint8_t* buffer = nullptr;
+  std::uint32_t most = kRunPages;           // pages read at once
+  std::vector<std::uint32_t> pointerPages;  // pages holding relocated rows, room made beforehand
+  std::uint64_t rows = 0;
+  std::exception_ptr error;
+};
+
+// Reads the part's pages, counts their rows, gives `row` each row that is no pointer and
+// notes the pages that hold pointers. Takes no memory (on a thread of its own, a first
+// allocation would set up a malloc arena, which reserves tens of MB of address space).
+void JetRowScan::SurveyPages(unsigned index, SurveyPart& part, std::vector<std::uint64_t>& kept,
+                             const SurveyRow& row) const {
+  const std::vector<std::uint32_t>& pages = def_.dataPages;
+  for (std::size_t at = part.from; at < part.to;) {
+    std::uint32_t run = 1;
+    while (at + run < part.to && run < part.most && pages[at + run] == pages[at] + run) ++run;
+    file_.ReadPages(pages[at], run, part.buffer);
+    for (std::uint32_t k = 0; k < run; ++k) {
+      const std::uint8_t* page = part.buffer + static_cast<std::size_t>(k) * pageSize_;
+      const std::uint32_t pg = pages[at] + k;
+      const unsigned count = RowsOfPage(page, pg);
+      for (unsigned r = 0; r < count; ++r) {
+        const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
+        if (raw & kJetDeletedRow) {
+          // An encoded file's page that may hold a relocated row is kept (KeepPossibleTargets).
+          if ((raw & ~kJetRowOffsetMask) == kJetDeletedRow && file_.Encoded())
+            kept[pg >> 6] |= std::uint64_t{1} << (pg & 63);
+          continue;
+        }
+        ++part.rows;
+        std::size_t begin, end;
+        if (!JetRowBounds(page, pageSize_, r, begin, end)) continue;
+        if (!(raw & kJetRelocatedRow)) {
+          row(index, page + begin, end - begin);
+        } else if (part.pointerPages.empty() || part.pointerPages.back() != pg) {
+          part.pointerPages.push_back(pg);  // within the room made for it
+        }
+      }
     }
-    survey.rowBytes += pageSize_ - (kJetRowTableOffset + 2 * count);
+    at += run;
   }
-  return survey;
+}
+
+JetPagesSurvey JetRowScan::Survey(unsigned parts, const SurveyRow& row) {
+  const std::vector<std::uint32_t>& pages = def_.dataPages;
+  std::vector<std::uint64_t> kept((file_.PageCount() + 63) / 64);  // a bit a page of the file
+  // The decoder takes one reader at a time; a part reads at least a few runs.
+  if (file_.Encoded()) parts = 1;
+  parts = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(parts, pages.size() / (4 * kRunPages))));
+  std::vector<SurveyPart> part(parts);
+  // The scan's buffer for the first part; where even that cannot be had, a page at a time
+  // (the load that follows cannot be had either, and so ends in its refusal, with the figures
+  // the survey gives).
+  std::uint8_t one[4096];
+  try {
+    run_.resize(static_cast<std::size_t>(kRunPages) * pageSize_);
+    part[0].buffer = run_.data();
+  } catch (const std::bad_alloc&) {
+    if (pageSize_ > sizeof one) throw;
+    part[0].buffer = one;
+    part[0].most = 1;
+    parts = 1;
+  }
+  for (unsigned i = 0; i < parts; ++i) {
+    part[i].from = pages.size() * i / parts;
+    part[i].to = pages.size() * (i + 1) / parts;
+    part[i].pointerPages.reserve(part[i].to - part[i].from);
+    if (i > 0) {
+      part[i].own.resize(static_cast<std::size_t>(kRunPages) * pageSize_);
+      part[i].buffer = part[i].own.data();
+    }
+  }
+  // Parts 1 and on each on a thread of its own (or, when a thread cannot be had, here after
+  // part 0); part 0 here.
+  auto survey = [&](unsigned i) {
+    try {
+      SurveyPages(i, part[i], kept, row);
+    } catch (...) {
+      part[i].error = std::current_exception();
+    }
+  };
+  // Each thread on a small stack of its own, given back when it ends (the C library would keep
+  // a stack it made for the next thread: address space the load counted as available).
+  struct Thread {
+    pthread_t id{};
+    unsigned index = 0;
+    decltype(survey)* run = nullptr;
+    void* stack = MAP_FAILED;
+  };
+  std::vector<Thread> threads(parts);
+  auto start = [](void* arg) -> void* {
+    const Thread* t = static_cast<const Thread*>(arg);
+    (*t->run)(t->index);
+    return nullptr;
+  };
+  for (unsigned i = 1; i < parts; ++i) {
+    Thread& t = threads[i];
+    t.index = i;
+    t.run = &survey;
+    t.stack = mmap(nullptr, kSurveyStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    pthread_attr_t attr;
+    bool started = false;
+    if (t.stack != MAP_FAILED && pthread_attr_init(&attr) == 0) {
+      started =
+          pthread_attr_setstack(&attr, t.stack, kSurveyStack) == 0 && pthread_create(&t.id, &attr, start, &t) == 0;
+      pthread_attr_destroy(&attr);
+    }
+    if (!started && t.stack != MAP_FAILED) {
+      munmap(t.stack, kSurveyStack);
+      t.stack = MAP_FAILED;
+    }
+  }
+  survey(0);
+  for (unsigned i = 1; i < parts; ++i) {
+    if (threads[i].stack == MAP_FAILED) {
+      survey(i);  // no thread could be had for it
+      continue;
+    }
+    pthread_join(threads[i].id, nullptr);
+    munmap(threads[i].stack, kSurveyStack);
+  }
+  JetPagesSurvey result;
+  for (const SurveyPart& p : part) {
+    if (p.error) std::rethrow_exception(p.error);
+    result.rows += p.rows;
+  }
+  // The relocated rows' pointers, from the pages that hold them, in order.
+  std::vector<std::uint32_t> pointers;
+  for (const SurveyPart& p : part) {
+    for (const std::uint32_t pg : p.pointerPages) {
+      file_.ReadPages(pg, 1, part[0].buffer);
+      const std::uint8_t* page = part[0].buffer;
+      const unsigned count = RowsOfPage(page, pg);
+      for (unsigned r = 0; r < count; ++r) {
+        const std::uint16_t raw = LoadU16LE(page + kJetRowTableOffset + 2 * r);
+        std::size_t begin, end;
+        if ((raw & (kJetDeletedRow | kJetRelocatedRow)) == kJetRelocatedRow &&
+            JetRowBounds(page, pageSize_, r, begin, end) && end - begin >= 4) {
+          pointers.push_back(LoadU32LE(page + begin));
+        }
+      }
+    }
+  }
+  // The rows the pointers lead to, page by page, each page read once (and kept by the load).
+  std::sort(pointers.begin(), pointers.end());
+  for (std::size_t i = 0; i < pointers.size();) {
+    const std::uint32_t pg = pointers[i] >> 8;
+    std::size_t j = i;
+    while (j < pointers.size() && pointers[j] >> 8 == pg) ++j;
+    if (pg != 0 && pg < file_.PageCount()) {
+      kept[pg >> 6] |= std::uint64_t{1} << (pg & 63);
+      file_.ReadPages(pg, 1, part[0].buffer);
+      const std::uint8_t* page = part[0].buffer;
+      if (page[0] == kJetDataPage && LoadU32LE(page + kJetPageOwnerOffset) == owner_) {
+        for (std::size_t p = i; p < j; ++p) {
+          const unsigned r = pointers[p] & 0xFF;
+          std::size_t begin, end;
+          if (!JetRowBounds(page, pageSize_, r, begin, end)) continue;
+          const std::uint16_t flags = LoadU16LE(page + kJetRowTableOffset + 2 * r) & ~kJetRowOffsetMask;
+          if ((flags & kJetDeletedRow) && !(flags & kJetRelocatedRow)) row(0, page + begin, end - begin);
+        }
+      }
+    }
+    i = j;
+  }
+  for (const std::uint64_t word : kept) result.keptPages += static_cast<std::uint64_t>(__builtin_popcountll(word));
+  return result;
 }
 
 std::size_t JetRowScan::BufferBytes() const { return static_cast<std::size_t>(kRunPages) * pageSize_; }
+
+std::uint32_t JetRowScan::LongestRun() const {
+  const std::vector<std::uint32_t>& pages = def_.dataPages;
+  std::uint32_t longest = pages.empty() ? 0 : 1, run = 1;
+  for (std::size_t i = 1; i < pages.size() && longest < kRunPages; ++i) {
+    run = pages[i] == pages[i - 1] + 1 ? run + 1 : 1;
+    longest = std::max(longest, std::min(run, kRunPages));
+  }
+  return longest;
+}
 
 bool JetRowScan::Next(const std::uint8_t*& row, std::size_t& len) {
   for (;;) {

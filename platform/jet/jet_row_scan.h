@@ -17,17 +17,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/jet/jet_load_place.h"
 #include "platform/jet/jet_pointed_pages.h"
 #include "platform/jet/jet_table_def.h"
 
-// What a table's pages hold, from their row tables alone.
+// What a table's pages hold, read before its load.
 struct JetPagesSurvey {
-  std::uint64_t rows = 0;      // the table's rows (a relocated row once, in its pointer's place)
-  std::uint64_t rowBytes = 0;  // the bytes of the pages' rows, deleted ones (relocation
-                               // targets among them) included: no row's values take more
+  std::uint64_t rows = 0;       // the table's rows (a relocated row once, in its pointer's place)
+  std::uint64_t keptPages = 0;  // the pages the load keeps while it reads: those relocated rows
+                                // lie on, and of an encoded file those that may hold one
 };
 
 class JetRowScan {
@@ -36,16 +37,30 @@ class JetRowScan {
   // outlive the scan.
   JetRowScan(const JetTableDef& def, std::uint32_t owner, JetPointedPages& pointed, JetLoadPlace& place);
 
-  // Reads every page's row table (not its rows) and holds the pages to their rules.
-  JetPagesSurvey Survey();
-  // The memory the scan takes for the pages it reads at once.
+  // What the survey gives each row: the part that read it, and its bytes. Called for the
+  // rows of part 0, and for those that pointers lead to, on the caller's thread; for the rows
+  // of another part, on that part's thread, and then it must take no memory.
+  using SurveyRow = std::function<void(unsigned part, const std::uint8_t* row, std::size_t len)>;
+  // Reads every page the usage map lists, as the scan reads them, holds each to the page
+  // rules, and calls `row` with the bytes of each row the scan would give: a row of its own
+  // page, or the row a relocated row's pointer leads to (those last, each page read once). A
+  // row that the scan would find damaged is left out: the load ends in its damage error.
+  // The pages are read in up to `parts` runs of the map side by side, on threads of their
+  // own (one run of an encoded file, whose decoder takes one reader at a time). Call it
+  // before the first Next; it takes the scan's buffer, one as large for each further part,
+  // and little more.
+  JetPagesSurvey Survey(unsigned parts, const SurveyRow& row);
+  // The memory the scan takes for the pages it reads at once, and the most it reads at once.
   std::size_t BufferBytes() const;
+  std::uint32_t LongestRun() const;
 
   // The next row of the table: its bytes, valid until the next call, and the place set to it.
   // False after the last row.
   bool Next(const std::uint8_t*& row, std::size_t& len);
 
  private:
+  struct SurveyPart;
+  void SurveyPages(unsigned index, SurveyPart& part, std::vector<std::uint64_t>& kept, const SurveyRow& row) const;
   // Reads the next run of consecutive pages into run_ (or finds them among the pointed pages).
   bool ReadRun();
   void KeepPossibleTargets(std::uint64_t known);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/little_endian.h"
@@ -62,6 +65,9 @@ class Loader {
         longValues_(pointed_, place_, entry.definitionPage) {}
 
   std::shared_ptr<JetTable> Run(const JetTableDef& def);
+  // The error a load that runs out of memory midway ends in: the refusal, with the figures of
+  // its start (empty only when memory ran out before it could be built).
+  std::optional<EDatabaseError>& RanOut() { return refusal_; }
 
   // The row layout's sink: each column's value of the row being read.
   void Null(std::size_t c) { StoreNull(c); }
@@ -73,10 +79,15 @@ class Loader {
  private:
   [[noreturn]] void Damaged(const std::string& what) const { place_.Damaged(what); }
   void ReadDefinition(const JetTableDef& def);
-  void AddToNeed(const JetColumn& col, const ColumnPlan& plan);
   // Knows what the load will take before it is taken: refuses a table that needs more memory
   // than the process can have, and reserves room for its rows.
   void PlanMemory(const JetTableDef& def, JetRowScan& scan);
+  // More than the load can take, from the file's size and the table's pages alone (no page is
+  // read); `rows` is set to the most rows the pages can hold.
+  std::uint64_t Bound(const JetTableDef& def, const JetRowScan& scan, std::uint64_t& rows) const;
+  // What the load takes at its peak, from what the survey of its pages and values found.
+  std::uint64_t Need(const JetPagesSurvey& pages, const std::vector<std::uint64_t>& valueBytes,
+                     const JetLongValueSurvey& longValues, const JetRowScan& scan) const;
   void Reserve(std::uint64_t rows);
   void ReadRows(const JetTableDef& def, JetRowScan& scan);
   void StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n);
@@ -88,19 +99,16 @@ class Loader {
   JetLongValues longValues_;
   std::vector<ColumnPlan> plans_;
   std::vector<JetColumn> columns_;
-  JetLoadNeed need_;
   std::uint64_t rows_ = 0;
+  std::optional<EDatabaseError> refusal_;
+  std::uint64_t decoderToCome_ = 0;  // the decoder's threads, not started when the load began
 };
 
 std::shared_ptr<JetTable> Loader::Run(const JetTableDef& def) {
   ReadDefinition(def);
   JetRowScan scan(def, entry_.definitionPage, pointed_, place_);
-  try {
-    PlanMemory(def, scan);
-    ReadRows(def, scan);
-  } catch (const std::bad_alloc&) {
-    JetLoadRanOutOfMemory(place_.Table(), JetMemoryAvailable());
-  }
+  PlanMemory(def, scan);
+  ReadRows(def, scan);
   for (JetColumn& col : columns_) {
     col.nulls.resize(rows_ / 64 + 1, 0);
     if (col.storage == JetStorage::Boolean) col.bools.resize(rows_ / 64 + 1, 0);
@@ -122,29 +130,214 @@ void Loader::ReadRows(const JetTableDef& def, JetRowScan& scan) {
   }
 }
 
-// A sound table takes no more than its estimate; the pages' row tables give it when an upper
-// bound (every page full of the smallest rows) is more than the process can have, so that a
-// table is refused only for what it holds. The room made for rows then follows from them,
-// never from the definition's row count alone (a hint, which Access leaves behind now and
-// then: it can only make the room smaller).
-void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
-  const std::size_t pageSize = place_.File().PageSize();
-  const std::uint64_t pages = def.dataPages.size();
-  const std::uint64_t smallestRow = 3 + 2;  // a column count, a mask byte and its row table entry
-  const std::uint64_t rowsPerPage =
-      std::min<std::uint64_t>(kJetMaxRowsOfPage, (pageSize - kJetRowTableOffset) / smallestRow);
-  std::uint64_t rows = pages * rowsPerPage;
-  // The pages read at once, and the pages of an encoded file kept once decoded (at most all).
-  const std::uint64_t buffers = scan.BufferBytes() + (place_.File().Encoded() ? pages * pageSize : 0);
-  const std::uint64_t bound = need_.Bytes(rows, pages * (pageSize - kJetRowTableOffset)) + buffers;
-  const std::uint64_t available = JetMemoryAvailable();
-  if (bound > available) {
-    const JetPagesSurvey survey = scan.Survey();
-    const std::uint64_t need = need_.Bytes(survey.rows, survey.rowBytes) + buffers;
-    if (need > available) JetRefuseLoad(place_.Table(), need, available);
-    rows = survey.rows;
+// The bytes of ANSI text that stored text [p, p + n) decodes to at most (jet_text.h): one a
+// character in Access's compressed form, after its mark FF FE; one per two bytes of UCS-2.
+std::uint64_t TextBytes(std::size_t n, bool compressed) { return compressed ? n - 2 : n / 2 + n % 2; }
+bool Compressed(const std::uint8_t* p, std::size_t n) { return n >= 2 && p[0] == 0xFF && p[1] == 0xFE; }
+
+// The survey's row sink: per column, the bytes its buffer takes (each value as it is kept),
+// and its largest stored value (a value is written where room for its stored size was made).
+// A survey reads every row of a table before a load that may not fit: it stays small enough
+// to inline, the long values aside.
+class ValueMeasure {
+ public:
+  ValueMeasure(const std::vector<ColumnPlan>& plans, JetLongValueSurvey& longValues)
+      : longValues_(longValues), tally_(plans.size()) {
+    for (std::size_t c = 0; c < plans.size(); ++c) tally_[c].kind = KindOf(plans[c]);
   }
-  Reserve(std::min<std::uint64_t>(rows, def.rows));
+
+  void Null(std::size_t) {}
+  void Bool(std::size_t, bool) {}
+  void Value(std::size_t c, const std::uint8_t* p, std::size_t n) {
+    Tally& t = tally_[c];
+    switch (t.kind) {
+      case Kind::kNone: return;
+      case Kind::kText: return Add(t, TextBytes(n, Compressed(p, n)), n);
+      case Kind::kBytes: return Add(t, n, n);
+      case Kind::kGuid: return Add(t, 38, 39);
+      case Kind::kDecimal: return Add(t, 30, 30);  // "-", up to 28 digits (one more than the scale at least), "."
+      case Kind::kMemo:
+      case Kind::kOle: return LongValue(t, p, n);
+    }
+  }
+
+  // Adds to each column's buffer what this measure found: its values' bytes, and room for its
+  // largest stored value.
+  void AddBufferBytes(std::vector<std::uint64_t>& buffers) const {
+    for (std::size_t c = 0; c < buffers.size(); ++c) buffers[c] += tally_[c].bytes + tally_[c].largest;
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kNone, kText, kBytes, kGuid, kDecimal, kMemo, kOle };
+  // A cache line each: measures of other parts count on other threads.
+  struct alignas(64) Tally {
+    std::uint64_t bytes = 0, largest = 0;
+    Kind kind = Kind::kNone;
+  };
+
+  static Kind KindOf(const ColumnPlan& plan) {
+    switch (plan.type) {
+      case MDB_TEXT: return Kind::kText;
+      case MDB_MEMO: return Kind::kMemo;
+      case MDB_OLE: return Kind::kOle;
+      case MDB_REPID: return Kind::kGuid;
+      case MDB_NUMERIC: return plan.currencyNumeric ? Kind::kNone : Kind::kDecimal;
+      case MDB_BOOL:
+      case MDB_BYTE:
+      case MDB_INT:
+      case MDB_LONGINT:
+      case MDB_MONEY:
+      case MDB_FLOAT:
+      case MDB_DOUBLE:
+      case MDB_DATETIME: return Kind::kNone;
+      default: return Kind::kBytes;  // BINARY and unknown types: the stored bytes
+    }
+  }
+  static void Add(Tally& t, std::uint64_t bytes, std::uint64_t stored) {
+    t.bytes += bytes;
+    t.largest = std::max(t.largest, stored);
+  }
+  __attribute__((noinline)) void LongValue(Tally& t, const std::uint8_t* p, std::size_t n) {
+    const JetLongValueSurvey::Value v = longValues_.Measure(p, n);
+    Add(t, t.kind == Kind::kMemo ? TextBytes(v.length, v.compressedText) : v.length, v.length);
+  }
+
+  JetLongValueSurvey& longValues_;
+  std::vector<Tally> tally_;
+};
+
+// Bits a row's cell of a column takes: its null flag, and its value or the offset of its
+// bytes (jet_offsets.h: 16 bits and a 32-bit base per 256 cells; a memo, OLE or binary column
+// turns to 32 bits once 256 cells span 64 KB, holding both forms while it turns).
+std::uint64_t CellBits(const JetColumn& col, const ColumnPlan& plan) {
+  switch (col.storage) {
+    case JetStorage::Text:
+    case JetStorage::Bytes:
+    case JetStorage::Decimal: return 1 + 17 + (plan.type == MDB_MEMO || col.storage == JetStorage::Bytes ? 32 : 0);
+    case JetStorage::Int32: return 1 + 32;
+    case JetStorage::Int64:
+    case JetStorage::Double: return 1 + 64;
+    case JetStorage::Boolean: return 1 + 1;
+  }
+  return 0;
+}
+
+// Beside its cells, a column takes a little more for each of its lists: malloc's header, and
+// for a list big enough to be mapped on its own (128 KB and more) up to a page more.
+std::uint64_t ListSlack(std::uint64_t bytes) { return bytes >= 128 * 1024 ? 4096 + 64 : 64; }
+std::uint64_t ColumnSlack(const JetColumn& col, const ColumnPlan& plan, std::uint64_t rows) {
+  std::uint64_t slack = ListSlack(rows / 8);  // null flags
+  switch (col.storage) {
+    case JetStorage::Text:
+    case JetStorage::Bytes:
+    case JetStorage::Decimal:
+      slack += ListSlack(2 * rows) + ListSlack(rows / 64);
+      if (plan.type == MDB_MEMO || col.storage == JetStorage::Bytes) slack += ListSlack(4 * rows);
+      break;
+    case JetStorage::Int32: slack += ListSlack(4 * rows); break;
+    case JetStorage::Int64:
+    case JetStorage::Double: slack += ListSlack(8 * rows); break;
+    case JetStorage::Boolean: slack += ListSlack(rows / 8); break;
+  }
+  return slack;
+}
+// A kept page: its bytes with malloc's header, and its slot in a list that doubles.
+constexpr std::uint64_t kKeptPageExtra = 16 + 3 * 48;
+// The table object and what the load takes beside its parts, and the room the heap takes
+// beyond what is asked of it when it grows (malloc's top pad, 128 KB).
+constexpr std::uint64_t kLoadFixed = 16 * 1024 + 128 * 1024;
+
+// A table's load either fits in what the process can have or is refused before its rows are
+// read. When a bound from the file's size and the table's pages alone fits, the load starts at
+// once; otherwise every page of the table is read once first (the survey): the rows it holds,
+// the bytes each column's values take as they are kept (text as ANSI, long values by the
+// lengths in their headers, measured along their rows), the pages kept while the load reads
+// (relocated rows' pages, long-value pages) and the longest chained value. What that counts is
+// what the load holds at its peak; a table that needs more is refused, one that needs no more
+// loads, with room made for its rows and each column's buffer mapped at its size. The room
+// made for rows follows from the rows, never from the definition's row count alone (a hint,
+// which Access leaves behind now and then: it can only make the room smaller).
+void Loader::PlanMemory(const JetTableDef& def, JetRowScan& scan) {
+  const std::uint64_t available = JetMemoryAvailable();
+  decoderToCome_ = place_.File().DecoderBytesToCome(scan.LongestRun());
+  std::uint64_t rows = 0;
+  const std::uint64_t bound = Bound(def, scan, rows);
+  refusal_.emplace(JetLoadRefusal(place_.Table(), bound, available));
+  if (bound <= available) {
+    Reserve(std::min<std::uint64_t>(rows, def.rows));
+    return;
+  }
+  // The pages are read side by side when no value of the table leads to long-value pages
+  // (their survey reads those pages one by one, in order).
+  bool longValues = false;
+  for (const ColumnPlan& plan : plans_) longValues |= plan.type == MDB_MEMO || plan.type == MDB_OLE;
+  const unsigned parts = longValues ? 1 : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  JetLongValueSurvey longValueSurvey(place_.File());
+  std::vector<ValueMeasure> measures(parts, ValueMeasure(plans_, longValueSurvey));
+  const JetRowLayout layout(def);
+  const JetPagesSurvey pages = scan.Survey(
+      parts, [&](unsigned part, const std::uint8_t* row, std::size_t len) { layout.Read(row, len, measures[part]); });
+  std::vector<std::uint64_t> valueBytes(columns_.size());
+  for (const ValueMeasure& m : measures) m.AddBufferBytes(valueBytes);
+  const std::uint64_t need = Need(pages, valueBytes, longValueSurvey, scan);
+  EDatabaseError refusal = JetLoadRefusal(place_.Table(), need, available);
+  if (need > available) throw std::move(refusal);
+  refusal_.emplace(std::move(refusal));
+  Reserve(pages.rows);
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (valueBytes[c] > 0) columns_[c].arena.ReserveTotal(static_cast<std::size_t>(valueBytes[c]));
+  }
+}
+
+std::uint64_t Loader::Bound(const JetTableDef& def, const JetRowScan& scan, std::uint64_t& rows) const {
+  const JetFile& file = place_.File();
+  const std::uint64_t pageSize = file.PageSize(), filePages = file.PageCount();
+  const std::uint64_t fileBytes = filePages * pageSize;
+  const std::uint64_t pages = def.dataPages.size();
+  rows = pages * kJetMaxRowsOfPage;
+  JetLoadNeed need;
+  bool keepsBytes = false;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    // Cells in lists that double from the definition's row count when it is too small: up to
+    // three times the cells while a list moves.
+    need.AddBits(rows, 3 * CellBits(columns_[c], plans_[c]));
+    need.Add(3 * ColumnSlack(columns_[c], plans_[c], rows) + 2 * JetArena::kFirstMapping);
+    if (plans_[c].type == MDB_REPID) need.AddEach(rows, 2 * 39);
+    if (columns_[c].storage == JetStorage::Decimal) need.AddEach(rows, 2 * 30);
+    keepsBytes |= columns_[c].storage == JetStorage::Text || columns_[c].storage == JetStorage::Bytes;
+  }
+  // Values kept as bytes take no more than the rows and the long values that hold them (and
+  // room for the largest stored value, at most the file), in buffers that double.
+  if (keepsBytes) need.AddEach(2, pages * pageSize + 2 * fileBytes);
+  // Pages kept (at most every page of the file), the longest value joined (at most the file)
+  // and the list of its rows (at most every row of the file).
+  need.AddEach(filePages, pageSize + kKeptPageExtra + 4);
+  need.AddEach(3, fileBytes);
+  need.AddEach(filePages * kJetMaxRowsOfPage, 3 * 4);
+  need.Add(scan.BufferBytes() + decoderToCome_ + kLoadFixed);
+  return need.Bytes();
+}
+
+std::uint64_t Loader::Need(const JetPagesSurvey& pages, const std::vector<std::uint64_t>& valueBytes,
+                           const JetLongValueSurvey& longValues, const JetRowScan& scan) const {
+  const JetFile& file = place_.File();
+  const std::uint64_t pageSize = file.PageSize();
+  JetLoadNeed need;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    need.AddBits(pages.rows, CellBits(columns_[c], plans_[c]));
+    need.Add(ColumnSlack(columns_[c], plans_[c], pages.rows));
+    need.Add((valueBytes[c] + pageSize - 1) / pageSize * pageSize);  // the buffer, mapped at its size
+  }
+  const std::uint64_t kept = pages.keptPages + longValues.Pages();
+  if (kept > 0) {
+    need.AddEach(kept, pageSize + kKeptPageExtra);
+    need.AddEach(file.PageCount(), 4);  // where each page of the file is kept
+  }
+  // The longest chained value joined, in a string that doubles, and the list of its rows.
+  need.AddEach(3, longValues.LongestChain());
+  need.AddEach(3 * 4, longValues.LongestChainRows());
+  need.Add(scan.BufferBytes() + decoderToCome_ + kLoadFixed);
+  return need.Bytes();
 }
 
 void Loader::Reserve(std::uint64_t rowCount) {
@@ -261,40 +454,9 @@ void Loader::ReadDefinition(const JetTableDef& def) {
         col.storage = JetStorage::Bytes;
         break;
     }
-    AddToNeed(col, plan);
     plans_.push_back(plan);
     columns_.push_back(std::move(col));
   }
-}
-
-// What a row's cell of the column takes in memory: its null flag, and its value or the offset
-// of its bytes. Text and binary values take no more bytes than the row holds; a GUID's and a
-// wide NUMERIC's text take more than their bytes in the row.
-void Loader::AddToNeed(const JetColumn& col, const ColumnPlan& plan) {
-  constexpr std::uint64_t kCompactOffset = 16 + 1, kWideOffset = 32;  // bits a cell (jet_offsets.h)
-  std::uint64_t bits = 1;
-  switch (col.storage) {
-    case JetStorage::Text:
-      if (plan.type == MDB_REPID) bits += 38 * 8;
-      bits += plan.type == MDB_TEXT || plan.type == MDB_REPID ? kCompactOffset : kWideOffset;
-      need_.keepsValueBytes = true;
-      need_.fixedBytes += JetArena::kFirstMapping;
-      break;
-    case JetStorage::Bytes:
-      bits += kWideOffset;
-      need_.keepsValueBytes = true;
-      need_.fixedBytes += JetArena::kFirstMapping;
-      break;
-    case JetStorage::Decimal:
-      bits += kCompactOffset + 31 * 8;  // "-" and 29 digits with a point
-      need_.fixedBytes += JetArena::kFirstMapping;
-      break;
-    case JetStorage::Int32: bits += 32; break;
-    case JetStorage::Int64:
-    case JetStorage::Double: bits += 64; break;
-    case JetStorage::Boolean: bits += 1; break;
-  }
-  need_.bitsPerRow += bits;
 }
 
 void Loader::StoreNull(std::size_t c) {
@@ -388,7 +550,20 @@ void Loader::StoreValue(std::size_t c, const std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry, const JetTableDef& def) {
-  return Loader(file, entry).Run(def);
+  std::optional<EDatabaseError> ranOut;
+  {
+    Loader loader(file, entry);
+    try {
+      return loader.Run(def);
+    } catch (const std::bad_alloc&) {
+      if (!loader.RanOut()) throw;
+      ranOut.emplace(std::move(*loader.RanOut()));  // moved: no memory taken
+    } catch (const std::length_error&) {
+      if (!loader.RanOut()) throw;
+      ranOut.emplace(std::move(*loader.RanOut()));
+    }
+  }  // the loader goes, and what it took with it, before its error is raised
+  throw std::move(*ranOut);
 }
 
 std::shared_ptr<JetTable> LoadJetTable(const JetFile& file, const JetTableEntry& entry) {

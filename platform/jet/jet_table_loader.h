@@ -29,9 +29,11 @@
 //     belong to one value, once (jet_long_values.h).
 // Rows flagged deleted are skipped; a relocated row is read where its pointer leads, in its
 // pointer's place. The definition's row count is no check: Access does not always keep it up
-// to date. What a load takes in memory is known before it is taken, from the rows the pages
-// hold; a table that needs more than the process can have is refused in words
-// (jet_load_memory.h), and one that runs out of memory midway all the same ends in that error.
+// to date. What a load takes in memory is counted before it is taken, from what the table's
+// pages and long values hold (jet_load_memory.h); a table that needs more than the process can
+// have is refused in words before its rows are read, and a load that runs out of memory midway
+// all the same (memory taken meanwhile by another part of the process) ends in that message,
+// with the figures of its start.
 
 #include <cstdint>
 #include <memory>

@@ -63,16 +63,17 @@ void CheckColumn(const JetFile& file, const std::string& table, const JetColumnD
       JetTableDamaged(file, table, Format("the name of its column %u holds the control character 0x%02X", index, b));
     }
   }
-  const std::string name = AnsiToUtf8(c.name);
   if (!JetDefinesType(c.type)) {
     JetTableDamaged(file, table,
-                    Format("its column '%s' has the type code %d, which Jet 4 does not define", name.c_str(), c.type));
+                    Format("its column '%s' has the type code %d, which Jet 4 does not define",
+                           AnsiToUtf8(c.name).c_str(), c.type));
   }
   const int typeSize = JetFixedTypeSize(c.type);
   if (c.fixed && typeSize >= 0 && c.size != static_cast<unsigned>(typeSize) && !(c.type == MDB_BOOL && c.size == 1)) {
-    JetTableDamaged(file, table,
-                    Format("its column '%s' declares %u bytes, but its type %s takes %s", name.c_str(), c.size,
-                           FixedTypeName(c.type), c.type == MDB_BOOL ? "0 or 1" : std::to_string(typeSize).c_str()));
+    JetTableDamaged(
+        file, table,
+        Format("its column '%s' declares %u bytes, but its type %s takes %s", AnsiToUtf8(c.name).c_str(), c.size,
+               FixedTypeName(c.type), c.type == MDB_BOOL ? "0 or 1" : std::to_string(typeSize).c_str()));
   }
 }
 

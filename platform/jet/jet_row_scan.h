@@ -8,7 +8,8 @@
 //     table's definition page); where the map is of a kind this reader does not know, every
 //     page of the file is looked at and the table's own are read;
 //   - a data page's row table fits in it and names at most 256 rows, as many as a pointer's
-//     one-byte row number can name;
+//     one-byte row number can name, and its free space is the room its rows leave (jet_page.h;
+//     also on the pages pointers lead to, jet_pointed_pages.h);
 //   - a row lies on its page after the row table, below the row before it;
 //   - a relocation pointer leads inside the file to a row of a data page of the same table,
 //     flagged deleted (so that the scan skips it) and not itself a pointer;

@@ -29,11 +29,12 @@
 //     belong to one value, once (jet_long_values.h).
 // Rows flagged deleted are skipped; a relocated row is read where its pointer leads, in its
 // pointer's place. The definition's row count is no check: Access does not always keep it up
-// to date. What a load takes in memory is counted before it is taken, from what the table's
-// pages and long values hold (jet_load_memory.h); a table that needs more than the process can
-// have is refused in words before its rows are read, and a load that runs out of memory midway
-// all the same (memory taken meanwhile by another part of the process) ends in that message,
-// with the figures of its start.
+// to date. What a load takes in memory is known before it is taken (jet_load_memory.h): bounded
+// from the file's size and the table's pages, and where that bound is more than the process
+// can have, counted from what the table's pages and long values hold; a table that needs more
+// is refused in words before its rows are read, and a load that runs out of memory midway all
+// the same (memory taken meanwhile by another part of the process) ends in that message, with
+// the figures of its start (the bound, when the load started on it).
 
 #include <cstdint>
 #include <memory>
